@@ -1,0 +1,223 @@
+#include "NifDocument.hpp"
+
+#include "NiFactory.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+NifDocument::NifDocument() = default;
+
+void NifDocument::Clear() {
+    loaded = false;
+    hasUnknownBlocks = false;
+    prefixDataFolder = false;
+    blocks.clear();
+    header.Clear();
+}
+
+int NifDocument::FailLoad() {
+    Clear();
+    // Nothing of a rejected file stays, its version record included, so a
+    // caller testing the version refuses it.
+    header = NiHeader();
+    return 1;
+}
+
+int NifDocument::LoadFromPath(const std::string& path, const NifLoadOptions& options) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file.is_open())
+        return FailLoad();
+    // One read of the whole file; a directory or unreadable file reads nothing.
+    const std::streamoff size = file.tellg();
+    std::string bytes;
+    if (size > 0) {
+        bytes.resize(size_t(size));
+        file.seekg(0);
+        if (!file.read(bytes.data(), size))
+            return FailLoad();
+    }
+    return LoadFromBytes(bytes, options);
+}
+
+int NifDocument::LoadFromStream(std::istream& stream, const NifLoadOptions& options) {
+    if (!stream.good())
+        return FailLoad();
+    std::string bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return FailLoad();
+    }
+    if (stream.bad())
+        return FailLoad();
+    return LoadFromBytes(bytes, options);
+}
+
+int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& options) {
+    Clear();
+    prefixDataFolder = options.prefixDataFolder;
+    try {
+        NiBlockStream stream(bytes.data(), bytes.size(), header.GetVersion());
+        header.Read(stream);
+        if (!header.IsValid())
+            return FailLoad();
+        const NiFileVersion& v = header.Version();
+        if (v.GetFileVersion() < NiVersion::V20_2_0_7 || (v.GetUserVersion() != 11 && v.GetUserVersion() != 12)) {
+            Clear();
+            return 2;
+        }
+
+        // Every block starts where the size table says, so a block that is
+        // read wrongly can never shift the ones after it.
+        const uint32_t n = header.GetNumBlocks();
+        std::vector<size_t> offsets(n);
+        size_t offset = stream.Tell();
+        for (uint32_t i = 0; i < n; ++i) {
+            if (header.GetBlockTypeIndex(int(i)) >= header.GetBlockTypes().size())
+                return FailLoad();
+            offsets[i] = offset;
+            const uint32_t size = header.GetBlockSize(i);
+            if (size > bytes.size() - offset)
+                return FailLoad();
+            offset += size;
+        }
+
+        BlockFactoryRegistry& registry = BlockFactoryRegistry::Instance();
+        blocks.resize(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const size_t begin = offsets[i];
+            const size_t end = begin + header.GetBlockSize(i);
+            if (const auto factory = registry.Find(header.GetTypeNameOfBlock(int(i)))) {
+                NiBlockStream blockStream(bytes.data(), bytes.size(), header.GetVersion());
+                blockStream.SetWindow(begin, end);
+                try {
+                    auto block = factory->CreateFromStream(blockStream);
+                    if (!blockStream.Failed() && blockStream.Tell() == end)
+                        blocks[i] = std::move(block);
+                } catch (const std::exception&) {
+                }
+            }
+            if (!blocks[i]) {
+                // Unknown type, or a layout this library does not read the way
+                // the file holds it: keep the bytes exactly.
+                NiBlockStream raw(bytes.data(), bytes.size(), header.GetVersion());
+                raw.SetWindow(begin, end);
+                blocks[i] = std::make_unique<NiUnknown>(raw, uint32_t(end - begin));
+                hasUnknownBlocks = true;
+            }
+        }
+        header.SetBlockList(&blocks);
+        FinishLoad();
+    } catch (const std::exception&) {
+        return FailLoad();
+    }
+    loaded = true;
+    return 0;
+}
+
+void NifDocument::FinishLoad() {
+    header.FillStringHandles();
+}
+
+void NifDocument::PrepareSave() {
+    // Raw blocks may hold string indices that cannot be renumbered.
+    header.RebuildStringTable(hasUnknownBlocks);
+}
+
+std::string NifDocument::SaveToBytes(const NifSaveOptions&) {
+    std::string out;
+    size_t expected = 4096;
+    for (uint32_t i = 0; i < header.GetNumBlocks(); ++i)
+        expected += header.GetBlockSize(i) == 0xFFFFFFFF ? 0 : header.GetBlockSize(i);
+    out.reserve(expected);
+    NiBlockStream stream(&out, header.GetVersion());
+    header.SetBlockList(&blocks);
+    PrepareSave();
+    header.Write(stream);
+
+    stream.ResetByteCount();
+    std::vector<uint32_t> sizes(header.GetNumBlocks());
+    for (size_t i = 0; i < sizes.size() && i < blocks.size(); ++i) {
+        blocks[i]->Write(stream);
+        sizes[i] = stream.GetByteCount();
+        stream.ResetByteCount();
+    }
+    stream.WriteValue(uint32_t(1));
+    stream.WriteValue(uint32_t(0));
+
+    if (header.GetBlockSizeTablePos() != 0) {
+        stream.Overwrite(header.GetBlockSizeTablePos(), sizes.data(), sizes.size() * sizeof(uint32_t));
+        header.ClearBlockSizeTablePos();
+    }
+    return out;
+}
+
+int NifDocument::SaveToStream(std::ostream& stream, const NifSaveOptions& options) {
+    if (!stream.good())
+        return 1;
+    const std::string bytes = SaveToBytes(options);
+    stream.write(bytes.data(), std::streamsize(bytes.size()));
+    stream.flush();
+    return stream.good() ? 0 : 1;
+}
+
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+mode_t NewFileMode(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+int NifDocument::SaveToPath(const std::string& path, const NifSaveOptions& options) {
+    // Written beside the output and renamed over it only when complete, so a
+    // failed save leaves neither a truncated file nor a damaged input.
+    std::string temp = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return 1;
+    const std::string bytes = SaveToBytes(options);
+    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, NewFileMode(path)) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
+        return 0;
+    ::unlink(temp.c_str());
+    return 1;
+}
+
+void NifDocument::CopyFrom(const NifDocument& other) {
+    if (loaded)
+        Clear();
+    loaded = other.loaded;
+    hasUnknownBlocks = other.hasUnknownBlocks;
+    prefixDataFolder = other.prefixDataFolder;
+    header = other.header;
+    blocks.clear();
+    blocks.reserve(other.blocks.size());
+    for (const auto& block : other.blocks)
+        blocks.push_back(block ? block->Clone() : nullptr);
+    header.SetBlockList(&blocks);
+}

@@ -1,0 +1,197 @@
+#include "NiFactory.hpp"
+#include "NifBytes.hpp"
+#include "NifDocument.hpp"
+#include "TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+using fixture::Bytes;
+
+// Types that have no class in any build: these always load raw.
+fixture::File RawFile() {
+    fixture::File f;
+    f.creator = "c";
+    f.strings = {"Scene Root", "Other"};
+    f.groups = {3};
+    f.Add("NiTestTypeA", Bytes().i32(0).u32(1).u32(2).text("alpha"));
+    f.Add("NiTestTypeB", Bytes().f32(1.5f).zeros(3));
+    f.Add("NiTestTypeA", Bytes().i32(1).u32(0));
+    f.Add("NiTestEmpty", "");
+    return f;
+}
+
+TEST(NifDocument, RawBlocksRoundTripByteForByte) {
+    const fixture::File f = RawFile();
+    NifDocument doc;
+    ASSERT_EQ(doc.LoadFromBytes(f.Data()), 0);
+    EXPECT_TRUE(doc.IsLoaded());
+    EXPECT_TRUE(doc.HasUnknownBlocks());
+    ASSERT_EQ(doc.GetBlocks().size(), 4u);
+    EXPECT_STREQ(doc.GetBlocks()[0]->GetBlockTypeName(), "NiUnknown");
+    EXPECT_EQ(doc.GetHeader().GetTypeNameOfBlock(1), "NiTestTypeB");
+    EXPECT_EQ(doc.GetHeader().GetBlock<NiUnknown>(1)->GetSize(), 7u);
+
+    const std::string first = doc.SaveToBytes();
+    EXPECT_EQ(first, f.Data());
+    EXPECT_EQ(doc.SaveToBytes(), first) << "saving twice gives identical files";
+}
+
+TEST(NifDocument, FooterIsAlwaysOneRootAndSizesArePatched) {
+    fixture::File f = RawFile();
+    f.footer = Bytes().u32(3).u32(0).u32(1).u32(2);
+    NifDocument doc;
+    ASSERT_EQ(doc.LoadFromBytes(f.Data()), 0);
+    f.footer = Bytes().u32(1).u32(0);
+    EXPECT_EQ(doc.SaveToBytes(), f.Data());
+
+    // A block added since the load is measured on save, not written as 0.
+    doc.GetHeader().AddBlock(std::make_unique<NiUnknown>(5));
+    const std::string saved = doc.SaveToBytes();
+    NifDocument again;
+    ASSERT_EQ(again.LoadFromBytes(saved), 0);
+    EXPECT_EQ(again.GetHeader().GetBlockSize(4), 5u);
+    EXPECT_EQ(again.GetHeader().GetTypeNameOfBlock(4), "NiUnknown");
+}
+
+TEST(NifDocument, EmptyDocumentSavesHeaderAndFooter) {
+    fixture::File f;
+    NifDocument doc;
+    ASSERT_EQ(doc.LoadFromBytes(f.Data()), 0);
+    EXPECT_FALSE(doc.HasUnknownBlocks());
+    EXPECT_EQ(doc.SaveToBytes(), f.Data());
+}
+
+TEST(NifDocument, LoadResults) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+        uint32_t fileVersion;  // kept after the load
+    };
+    fixture::File user11 = RawFile();
+    user11.userVersion = 11;
+    fixture::File user13 = RawFile();
+    user13.userVersion = 13;
+    const std::string old = Bytes().line("Gamebryo File Format, Version 20.0.0.4").u32(0x14000004).u8(1).u32(12)
+                                .u32(0).u16(0).u32(0).u32(0).u32(0);
+    const std::vector<Case> cases = {
+        {"user version 11 loads", user11.Data(), 0, 0x14020007},
+        {"user version 13 is refused", user13.Data(), 2, 0x14020007},
+        {"older file version is refused", old, 2, 0x14000004},
+        {"no magic", Bytes().line("Not a mesh").zeros(40), 1, 0xFFFFFFFF},
+        {"empty", "", 1, 0xFFFFFFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NifDocument doc;
+        EXPECT_EQ(doc.LoadFromBytes(c.bytes), c.result);
+        EXPECT_EQ(doc.GetHeader().Version().GetFileVersion(), c.fileVersion);
+        EXPECT_EQ(doc.IsLoaded(), c.result == 0);
+    }
+}
+
+// Every malformed input is refused cleanly, with the version record reset so
+// that a caller testing the version refuses it too.
+void ExpectRefused(const std::string& bytes, const std::string& what) {
+    NifDocument doc;
+    EXPECT_EQ(doc.LoadFromBytes(bytes), 1) << what;
+    EXPECT_FALSE(doc.IsLoaded()) << what;
+    EXPECT_TRUE(doc.GetBlocks().empty()) << what;
+    EXPECT_EQ(doc.GetHeader().Version().GetFileVersion(), 0xFFFFFFFFu) << what;
+    EXPECT_EQ(doc.GetHeader().Version().GetUserVersion(), 0u) << what;
+}
+
+TEST(NifDocument, MalformedInputIsRefused) {
+    const fixture::File f = RawFile();
+    const std::string good = f.Data();
+    const size_t blocksEnd = good.size() - f.footer.size();
+    // Any cut before the blocks' end; the footer itself is never read.
+    for (size_t len = 0; len < blocksEnd; ++len)
+        ExpectRefused(good.substr(0, len), "truncated at " + std::to_string(len));
+
+    const std::string header = f.Header();
+    const size_t countsAt = header.find("Gamebryo File Format, Version 20.2.0.7\n") + 39 + 4 + 1 + 4;
+    auto patched = [&](size_t at, uint32_t value) {
+        std::string b = good;
+        std::memcpy(b.data() + at, &value, 4);
+        return b;
+    };
+    ExpectRefused(patched(countsAt, 0xFFFFFFFF), "huge block count");
+    ExpectRefused(patched(countsAt, 0x7FFFFFF0), "large block count");
+
+    // Offsets inside the header, found from the fixture's layout.
+    const size_t typeCountAt = header.find("NiTestTypeA") - 4 - 2;
+    std::string badTypeCount = good;
+    badTypeCount[typeCountAt] = char(0xFF);
+    badTypeCount[typeCountAt + 1] = char(0xFF);
+    ExpectRefused(badTypeCount, "block type count past the file");
+
+    const size_t typeIndicesAt = header.find("NiTestEmpty") + 11;
+    std::string badIndex = good;
+    badIndex[typeIndicesAt] = 9;
+    ExpectRefused(badIndex, "type index past the table");
+
+    const size_t sizesAt = typeIndicesAt + 4 * 2;
+    ExpectRefused(patched(sizesAt, 0xFFFFFFFF), "block size past the file");
+    ExpectRefused(patched(sizesAt, 0x80000000), "negative block size");
+
+    const size_t stringsAt = sizesAt + 4 * 4;
+    ExpectRefused(patched(stringsAt, 0xFFFFFFFF), "huge string count");
+    ExpectRefused(patched(stringsAt + 8, 2049), "string length past 2048 and past the file");
+    ExpectRefused(patched(typeCountAt + 2, 0xFFFFFFFF), "type name length past the file");
+
+    const size_t groupsAt = header.size() - 8;
+    ExpectRefused(patched(groupsAt, 0x40000000), "huge group count");
+}
+
+TEST(NifDocument, SaveToPathWritesBesideThenRenames) {
+    fixture::TempDir dir;
+    const fixture::File f = RawFile();
+    NifDocument doc;
+    ASSERT_EQ(doc.LoadFromBytes(f.Data()), 0);
+
+    const std::string out = dir / "out.nif";
+    ASSERT_EQ(doc.SaveToPath(out), 0);
+    EXPECT_EQ(fixture::ReadFile(out), f.Data());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
+
+    EXPECT_EQ(doc.SaveToPath(dir / "missing/out.nif"), 1);
+
+    // A save into a directory it cannot write leaves the existing output untouched.
+    if (::geteuid() != 0) {
+        fixture::WriteFile(dir / "keep.nif", "old");
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_EQ(doc.SaveToPath(dir / "keep.nif"), 1);
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        EXPECT_EQ(fixture::ReadFile(dir / "keep.nif"), "old");
+    }
+}
+
+TEST(NifDocument, SaveToStreamReportsAStreamThatIsNotGood) {
+    const fixture::File f = RawFile();
+    NifDocument doc;
+    ASSERT_EQ(doc.LoadFromBytes(f.Data()), 0);
+    std::stringstream bad;
+    bad.setstate(std::ios::failbit);
+    EXPECT_EQ(doc.SaveToStream(bad), 1);
+    std::stringstream good;
+    EXPECT_EQ(doc.SaveToStream(good), 0);
+    EXPECT_EQ(good.str(), f.Data());
+}
+
+TEST(NifDocument, CopyFromClonesEveryBlock) {
+    const fixture::File f = RawFile();
+    NifDocument doc;
+    ASSERT_EQ(doc.LoadFromBytes(f.Data()), 0);
+    NifDocument copy;
+    copy.CopyFrom(doc);
+    EXPECT_NE(copy.GetBlocks()[0].get(), doc.GetBlocks()[0].get());
+    EXPECT_EQ(copy.SaveToBytes(), f.Data());
+}
+
+} // namespace

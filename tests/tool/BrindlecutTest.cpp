@@ -1,0 +1,162 @@
+#include "Meshes.hpp"
+#include "NifBytes.hpp"
+#include "RunProgram.hpp"
+#include "TempDir.hpp"
+
+#include <cxxopts.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+
+using fixture::Bytes;
+using fixture::RunProgram;
+
+fixture::RunResult Brindlecut(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
+    return RunProgram(BRINDLECUT_PATH, args, fileSizeLimit);
+}
+
+std::string MeshBytes(uint32_t stream, uint32_t user = 12) {
+    fixture::File f;
+    f.streamVersion = stream;
+    f.userVersion = user;
+    f.strings = {"Scene Root"};
+    f.Add("NiTestNode", Bytes().i32(0).u32(0).zeros(40));
+    f.Add("NiTestShape", Bytes().f32(1).f32(2).f32(3));
+    return f.Data();
+}
+
+class BrindlecutRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        input = dir / "in.nif";
+        output = dir / "out.nif";
+        fixture::WriteFile(input, MeshBytes(100));
+    }
+    fixture::TempDir dir;
+    std::string input;
+    std::string output;
+};
+
+std::string HelpText() {
+    return Brindlecut({}).out;
+}
+
+TEST_F(BrindlecutRun, WithoutInputOrOutputPrintsHelp) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"--input", "x"}, {"-o", "y", "--remove-editor-marker"}}) {
+        const auto r = Brindlecut(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("Quillmoss's console NIF optimizer"), std::string::npos);
+        EXPECT_NE(r.out.find("--optimize-for-sse"), std::string::npos);
+        EXPECT_NE(r.out.find("ouptput file"), std::string::npos);
+        EXPECT_EQ(r.out.back(), '\n');
+    }
+}
+
+TEST_F(BrindlecutRun, RefusalsAndTheirMessages) {
+    const std::string missing = dir / "missing.nif";
+    fixture::WriteFile(dir / "old.nif", MeshBytes(83, 11));
+    const std::string truncated = dir / "cut.nif";
+    fixture::WriteFile(truncated, MeshBytes(100).substr(0, 90));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"no step", {"-i", input, "-o", output}, "nothing to do. aborting."},
+        {"no step, missing input", {"-i", missing, "-o", output}, "nothing to do. aborting."},
+        {"modifiers are no step",
+         {"-i", input, "-o", output, "--force-optimization", "--is-head-part", "--no-remove-parallax", "--no-calc-bounds"},
+         "nothing to do. aborting."},
+        {"zero rotation is no step", {"-i", input, "-o", output, "--rotate-shape-x", "0"}, "nothing to do. aborting."},
+        {"missing input", {"-i", missing, "-o", output, "--pretty-sort-blocks"}, "input file doesn't exist. aborting."},
+        {"user version 11", {"-i", dir / "old.nif", "-o", output, "--pretty-sort-blocks"},
+         "file version not supported. aborting.\n"},
+        {"directory as input", {"-i", dir.path().string(), "-o", output, "--pretty-sort-blocks"},
+         "file version not supported. aborting.\n"},
+        {"truncated input", {"-i", truncated, "-o", output, "--pretty-sort-blocks"},
+         "file version not supported. aborting.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = Brindlecut(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+TEST_F(BrindlecutRun, OptionErrorsPrintTheParserMessageAndHelp) {
+    const std::string help = HelpText();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"-i", input, "-o", output, "--bogus"}, cxxopts::exceptions::no_such_option("bogus").what()},
+        {{"-i", input, "-o", output, "--rotate-shape-x", "abc"},
+         cxxopts::exceptions::incorrect_argument_type("abc").what()},
+        {{"-i", input, "-o"}, cxxopts::exceptions::missing_argument("o").what()},
+    };
+    for (const auto& c : cases) {
+        const auto r = Brindlecut(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "error parsing options: " + c.message + "\n\n" + help);
+    }
+}
+
+TEST_F(BrindlecutRun, StepMessagesFollowTheTableOrder) {
+    const auto r = Brindlecut({"--optimize-for-sse", "--offset-shape-z", "1", "--scale-shape-x", "2", "--rotate-shape-y",
+                               "90", "--mirror-shape-y", "--trim-textures-path", "--pretty-sort-blocks",
+                               "--remove-editor-marker", "-i", input, "-o", output});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "removing editor markers...\n"
+                     "pretty sorting blocks...\n"
+                     "trimming texture paths...\n"
+                     "mirroring shapes...\n"
+                     "rotating shapes...\n"
+                     "scaling shapes...\n"
+                     "off-setting shapes...\n"
+                     "optmizing for SSE...\n"
+                     "skipping optimization. File is already on SSE format.\n");
+    EXPECT_EQ(fixture::ReadFile(output), MeshBytes(100));
+
+    const auto forced = Brindlecut({"-i", input, "-o", output, "--optimize-for-sse", "--force-optimization"});
+    EXPECT_EQ(forced.out, "optmizing for SSE...\nforcing optimization. File is already on SSE format.\n");
+}
+
+TEST_F(BrindlecutRun, FailedSaveExitsOneAndKeepsTheInput) {
+    const auto missingDir = Brindlecut({"-i", input, "-o", dir / "no/such/dir/out.nif", "--pretty-sort-blocks"});
+    EXPECT_EQ(missingDir.status, 1);
+    EXPECT_EQ(missingDir.out, "pretty sorting blocks...\ncould not write output file. aborting.\n");
+
+    // The output is the input, and the disk "fills up" during the save.
+    const std::string before = fixture::ReadFile(input);
+    const auto full = Brindlecut({"-i", input, "-o", input, "--pretty-sort-blocks"}, 64);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.out, "pretty sorting blocks...\ncould not write output file. aborting.\n");
+    EXPECT_EQ(fixture::ReadFile(input), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
+
+    const auto same = Brindlecut({"-i", input, "-o", input, "--pretty-sort-blocks"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(fixture::ReadFile(input), before);
+}
+
+TEST(BrindlecutMeshes, RealMeshesRoundTripWithTrimmedPaths) {
+    const auto meshes = fixture::RealMeshes();
+    if (meshes.empty())
+        GTEST_SKIP() << "no real meshes at " << NIF_MESH_DIR;
+    fixture::TempDir dir;
+    for (const auto& mesh : meshes) {
+        SCOPED_TRACE(mesh);
+        const std::string out = dir / "out.nif";
+        const auto r = Brindlecut({"--input", mesh, "--output", out, "--trim-textures-path"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "trimming texture paths...\n");
+        EXPECT_TRUE(fixture::ReadFile(out) == fixture::ReadFile(mesh)) << "bytes differ";
+    }
+}
+
+} // namespace
