@@ -1,5 +1,7 @@
 #include "NiFactory.hpp"
 
+#include "Nodes.hpp"
+
 namespace {
 
 template <class T> void Add(BlockFactoryRegistry& registry) {
@@ -15,23 +17,23 @@ template <class T> void Add(BlockFactoryRegistry& registry) {
 
 const std::vector<NiRegistration>& RegistrationTable() {
     static const std::vector<NiRegistration> table = {
-        NI_RAW("NiNode"),
-        NI_RAW("BSFadeNode"),
-        NI_RAW("BSValueNode"),
-        NI_RAW("BSLeafAnimNode"),
-        NI_RAW("BSTreeNode"),
-        NI_RAW("BSOrderedNode"),
-        NI_RAW("BSMultiBoundNode"),
-        NI_RAW("BSDebrisNode"),
-        NI_RAW("BSBlastNode"),
-        NI_RAW("BSDamageStage"),
-        NI_RAW("NiBone"),
-        NI_RAW("NiSortAdjustNode"),
-        NI_RAW("NiRangeLODData"),
-        NI_RAW("NiScreenLODData"),
-        NI_RAW("NiLODNode"),
-        NI_RAW("NiBillboardNode"),
-        NI_RAW("NiSwitchNode"),
+        NI_TYPED(NiNode),
+        NI_TYPED(BSFadeNode),
+        NI_TYPED(BSValueNode),
+        NI_TYPED(BSLeafAnimNode),
+        NI_TYPED(BSTreeNode),
+        NI_TYPED(BSOrderedNode),
+        NI_TYPED(BSMultiBoundNode),
+        NI_TYPED(BSDebrisNode),
+        NI_TYPED(BSBlastNode),
+        NI_TYPED(BSDamageStage),
+        NI_TYPED(NiBone),
+        NI_TYPED(NiSortAdjustNode),
+        NI_TYPED(NiRangeLODData),
+        NI_TYPED(NiScreenLODData),
+        NI_TYPED(NiLODNode),
+        NI_TYPED(NiBillboardNode),
+        NI_TYPED(NiSwitchNode),
         NI_RAW("NiSequenceStreamHelper"),
         NI_RAW("NiPalette"),
         NI_RAW("NiPersistentSrcTextureRendererData"),
@@ -258,10 +260,10 @@ const std::vector<NiRegistration>& RegistrationTable() {
         NI_RAW("BSClothExtraData"),
         NI_RAW("BSConnectPoint::Parents"),
         NI_RAW("BSConnectPoint::Children"),
-        NI_RAW("BSMultiBound"),
-        NI_RAW("BSMultiBoundOBB"),
-        NI_RAW("BSMultiBoundAABB"),
-        NI_RAW("BSMultiBoundSphere"),
+        NI_TYPED(BSMultiBound),
+        NI_TYPED(BSMultiBoundOBB),
+        NI_TYPED(BSMultiBoundAABB),
+        NI_TYPED(BSMultiBoundSphere),
         NI_RAW("NiCollisionObject"),
         NI_RAW("NiCollisionData"),
         NI_RAW("bhkCollisionObject"),

@@ -27,6 +27,12 @@ public:
     NiBlockStream& Stream() { return stream; }
 
     template <NiPlainValue T> void Value(T& v) { stream.ReadValue(v); }
+    // A member wider than its on-disk form: read as Disk, then widened.
+    template <NiPlainValue Disk, class T> void As(T& v) {
+        Disk d{};
+        stream.ReadValue(d);
+        v = T(d);
+    }
 
     // `count` plain values moved in one piece; the count is checked against
     // the bytes that remain before anything is allocated.
@@ -70,6 +76,7 @@ public:
     NiBlockStream& Stream() { return stream; }
 
     template <NiPlainValue T> void Value(T& v) { stream.WriteValue(v); }
+    template <NiPlainValue Disk, class T> void As(T& v) { stream.WriteValue(Disk(v)); }
 
     // Writes exactly `count` values, so the stored count and the bytes agree;
     // a list shorter than its count is padded with default values, never read past.
@@ -120,6 +127,7 @@ public:
     const NiFileVersion& Version() const { return version; }
 
     template <NiPlainValue T> void Value(T&) {}
+    template <NiPlainValue Disk, class T> void As(T&) {}
     template <NiPlainValue T> void Array(std::vector<T>&, uint64_t) {}
     template <class T, class F> void List(std::vector<T>& v, uint64_t, size_t, F&& each) {
         for (auto& e : v)

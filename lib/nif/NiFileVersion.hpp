@@ -16,6 +16,7 @@ constexpr uint32_t V3_1 = PackVersion(3, 1, 0, 0);
 constexpr uint32_t V5_0_0_1 = PackVersion(5, 0, 0, 1);
 constexpr uint32_t V5_0_0_6 = PackVersion(5, 0, 0, 6);
 constexpr uint32_t V10_0_0_0 = PackVersion(10, 0, 0, 0);
+constexpr uint32_t V10_0_1_0 = PackVersion(10, 0, 1, 0);
 constexpr uint32_t V10_0_1_8 = PackVersion(10, 0, 1, 8);
 constexpr uint32_t V20_0_0_3 = PackVersion(20, 0, 0, 3);
 constexpr uint32_t V20_1_0_1 = PackVersion(20, 1, 0, 1);

@@ -285,6 +285,7 @@ int NiHeader::ReplaceBlock(int id, std::unique_ptr<NiObject> block) {
     blockTypeIndices[id] = FindOrAddBlockType(block->GetBlockTypeName());
     blockSizes[id] = 0;
     (*blockList)[id] = std::move(block);
+    blocksDestroyed();
     return id;
 }
 
@@ -349,6 +350,7 @@ void NiHeader::DeleteMarked(const std::vector<bool>& doomed) {
             *ref = size_t(*ref) < n ? newIndex[*ref] : *ref - deletedBelow;
         }
     }
+    blocksDestroyed();
 }
 
 void NiHeader::DeleteBlocksOfType(const std::string& typeName, bool keepReferenced) {

@@ -3,6 +3,7 @@
 #include "NiObject.hpp"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -60,6 +61,9 @@ public:
     uint16_t FindOrAddBlockType(const std::string& name);
     void FixRefsAfterDelete(NiObject* block, int id) const;
     void SwapRefs(NiObject* block, int a, int b) const;
+    // Called after blocks were destroyed (deleted or replaced), so that the
+    // owner can drop anything that pointed at them.
+    void SetBlocksDestroyedHandler(std::function<void()> handler) { blocksDestroyed.handler = std::move(handler); }
 
     // --- string table
     int FindOrAddString(const std::string& text, bool addEmpty = false);
@@ -104,4 +108,16 @@ private:
     std::vector<NiSizedString> strings;
     uint32_t numGroups = 0;
     std::vector<uint32_t> groups;
+
+    // Belongs to the header's owner: a copied header does not take it along.
+    struct Handler {
+        std::function<void()> handler;
+        Handler() = default;
+        Handler(const Handler&) {}
+        Handler& operator=(const Handler&) { return *this; }
+        void operator()() const {
+            if (handler)
+                handler();
+        }
+    } blocksDestroyed;
 };

@@ -51,12 +51,17 @@ public:                                                                         
     void Write(NiBlockStream& stream) override;                                                                        \
     void CollectRefs(const NiFileVersion& version, const NiRefSets& sets) override;
 
-// A block class with a name of its own in files.
-#define NI_BLOCK(Class, Name)                                                                                          \
-    NI_FIELDS_DECL                                                                                                     \
+// A block class with a name of its own in files but no fields beyond its base's.
+#define NI_NAMED(Class, Name)                                                                                          \
+public:                                                                                                                \
     static constexpr const char* BlockTypeName = Name;                                                                 \
     const char* GetBlockTypeName() const override { return BlockTypeName; }                                            \
     std::unique_ptr<NiObject> Clone() const override { return std::make_unique<Class>(*this); }
+
+// A block class with a name of its own in files.
+#define NI_BLOCK(Class, Name)                                                                                          \
+    NI_FIELDS_DECL                                                                                                     \
+    NI_NAMED(Class, Name)
 
 // An abstract base: it has fields but reports NiObject's name.
 #define NI_BASE_BLOCK(Class) NI_FIELDS_DECL

@@ -1,6 +1,7 @@
 #include "NifDocument.hpp"
 
 #include "NiFactory.hpp"
+#include "Nodes.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -220,4 +221,15 @@ void NifDocument::CopyFrom(const NifDocument& other) {
     for (const auto& block : other.blocks)
         blocks.push_back(block ? block->Clone() : nullptr);
     header.SetBlockList(&blocks);
+}
+
+int NifDocument::CreateNew(const NiFileVersion& version) {
+    Clear();
+    header.SetVersion(version);
+    header.SetBlockList(&blocks);
+    auto root = std::make_unique<NiNode>();
+    root->SetName("Scene Root");
+    const int id = header.AddBlock(std::move(root));
+    loaded = true;
+    return id;
 }

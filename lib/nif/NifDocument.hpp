@@ -42,6 +42,8 @@ public:
     std::string SaveToBytes(const NifSaveOptions& options = {});
 
     void CopyFrom(const NifDocument& other);
+    // An empty document of the given version with one node, "Scene Root"; returns its index.
+    int CreateNew(const NiFileVersion& version);
 
     void FinishLoad();
     void PrepareSave();

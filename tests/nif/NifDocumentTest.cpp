@@ -1,6 +1,7 @@
 #include "NiFactory.hpp"
 #include "NifBytes.hpp"
 #include "NifDocument.hpp"
+#include "Nodes.hpp"
 #include "TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,22 @@ TEST(NifDocument, SaveToStreamReportsAStreamThatIsNotGood) {
     std::stringstream good;
     EXPECT_EQ(doc.SaveToStream(good), 0);
     EXPECT_EQ(good.str(), f.Data());
+}
+
+TEST(NifDocument, CreateNewHoldsOneNamedRoot) {
+    NifDocument doc;
+    NiFileVersion v;
+    v.SetFileVersion(NiVersion::V20_2_0_7);
+    v.SetUserVersion(12);
+    v.SetStreamVersion(100);
+    EXPECT_EQ(doc.CreateNew(v), 0);
+    EXPECT_TRUE(doc.IsLoaded());
+    EXPECT_EQ(doc.GetHeader().GetTypeNameOfBlock(0), "NiNode");
+    NifDocument again;
+    ASSERT_EQ(again.LoadFromBytes(doc.SaveToBytes()), 0);
+    ASSERT_NE(again.GetHeader().GetBlock<NiNode>(0), nullptr);
+    EXPECT_EQ(again.GetHeader().GetBlock<NiNode>(0)->GetName(), "Scene Root");
+    EXPECT_EQ(again.GetHeader().GetString(0), "Scene Root");
 }
 
 TEST(NifDocument, CopyFromClonesEveryBlock) {
