@@ -83,6 +83,23 @@ public:                                                                         
         Fields(io);                                                                                                    \
     }
 
+// The walk-driven operations of a class template, defined in its body after
+// its inline Fields.
+#define NI_FIELDS_INLINE                                                                                               \
+public:                                                                                                                \
+    void Read(NiBlockStream& stream) override {                                                                        \
+        NiReader io(stream);                                                                                           \
+        Fields(io);                                                                                                    \
+    }                                                                                                                  \
+    void Write(NiBlockStream& stream) override {                                                                       \
+        NiWriter io(stream);                                                                                           \
+        Fields(io);                                                                                                    \
+    }                                                                                                                  \
+    void CollectRefs(const NiFileVersion& version, const NiRefSets& sets) override {                                   \
+        NiCollector io(version, sets);                                                                                 \
+        Fields(io);                                                                                                    \
+    }
+
 // A block whose type has no class here: its bytes, kept and written back unchanged.
 class NiUnknown : public NiObject {
 public:

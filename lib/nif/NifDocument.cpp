@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -30,18 +31,22 @@ int NifDocument::FailLoad() {
 }
 
 int NifDocument::LoadFromPath(const std::string& path, const NifLoadOptions& options) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file.is_open())
+    // One read of the whole file; anything but a regular file is not a mesh.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
         return FailLoad();
-    // One read of the whole file; a directory or unreadable file reads nothing.
-    const std::streamoff size = file.tellg();
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    std::ifstream file(path, std::ios::binary);
+    if (ec || !file.is_open())
+        return FailLoad();
     std::string bytes;
-    if (size > 0) {
+    try {
         bytes.resize(size_t(size));
-        file.seekg(0);
-        if (!file.read(bytes.data(), size))
-            return FailLoad();
+    } catch (const std::exception&) {
+        return FailLoad();
     }
+    if (!file.read(bytes.data(), std::streamsize(size)))
+        return FailLoad();
     return LoadFromBytes(bytes, options);
 }
 

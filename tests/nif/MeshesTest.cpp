@@ -1,6 +1,7 @@
 #include "Meshes.hpp"
 #include "NiFactory.hpp"
 #include "NifDocument.hpp"
+#include "SameMesh.hpp"
 #include "TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST(RealMeshes, LoadTypedAndSaveByteForByte) {
                     << "block " << i << " (" << type << ") fell back to raw";
             }
         }
-        EXPECT_TRUE(doc.SaveToBytes() == bytes) << "bytes differ";
+        EXPECT_TRUE(fixture::SameMesh(bytes, doc.SaveToBytes()));
     }
 }
 

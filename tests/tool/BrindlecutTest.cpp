@@ -1,6 +1,7 @@
 #include "Meshes.hpp"
 #include "NifBytes.hpp"
 #include "RunProgram.hpp"
+#include "SameMesh.hpp"
 #include "TempDir.hpp"
 
 #include <cxxopts.hpp>
@@ -155,7 +156,7 @@ TEST(BrindlecutMeshes, RealMeshesRoundTripWithTrimmedPaths) {
         const auto r = Brindlecut({"--input", mesh, "--output", out, "--trim-textures-path"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "trimming texture paths...\n");
-        EXPECT_TRUE(fixture::ReadFile(out) == fixture::ReadFile(mesh)) << "bytes differ";
+        EXPECT_TRUE(fixture::SameMesh(fixture::ReadFile(mesh), fixture::ReadFile(out)));
     }
 }
 
