@@ -240,7 +240,7 @@ struct Triangle {
 
 struct CollisionFilter {
     uint8_t layer = 1;
-    uint8_t flags = 0;
+    uint8_t flagsAndPartNumber = 0;
     uint16_t group = 0;
 };
 
