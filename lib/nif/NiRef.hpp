@@ -44,12 +44,12 @@ public:
     virtual void SetIndices(const std::vector<int>& indices) = 0;
 
     int32_t GetCount() const { return count; }
+    virtual ~RefArray() = default;
 
 protected:
     RefArray() = default;
     RefArray(const RefArray&) = default;
     RefArray& operator=(const RefArray&) = default;
-    ~RefArray() = default;
 
     int32_t count = 0;
 };
