@@ -11,6 +11,8 @@
 #include "Controllers.hpp"
 #include "Sequences.hpp"
 #include "Textures.hpp"
+#include "Geometry.hpp"
+#include "GeometryData.hpp"
 
 namespace {
 
@@ -55,18 +57,18 @@ const std::vector<NiRegistration>& RegistrationTable() {
         NI_TYPED(NiDirectionalLight),
         NI_TYPED(NiPointLight),
         NI_TYPED(NiSpotLight),
-        NI_RAW("NiAdditionalGeometryData"),
-        NI_RAW("BSPackedAdditionalGeometryData"),
-        NI_RAW("NiTriShape"),
-        NI_RAW("NiTriShapeData"),
-        NI_RAW("NiTriStrips"),
-        NI_RAW("NiTriStripsData"),
-        NI_RAW("NiLines"),
-        NI_RAW("NiLinesData"),
-        NI_RAW("NiScreenElements"),
-        NI_RAW("NiScreenElementsData"),
-        NI_RAW("BSLODTriShape"),
-        NI_RAW("BSSegmentedTriShape"),
+        NI_TYPED(NiAdditionalGeometryData),
+        NI_TYPED(BSPackedAdditionalGeometryData),
+        NI_TYPED(NiTriShape),
+        NI_TYPED(NiTriShapeData),
+        NI_TYPED(NiTriStrips),
+        NI_TYPED(NiTriStripsData),
+        NI_TYPED(NiLines),
+        NI_TYPED(NiLinesData),
+        NI_TYPED(NiScreenElements),
+        NI_TYPED(NiScreenElementsData),
+        NI_TYPED(BSLODTriShape),
+        NI_TYPED(BSSegmentedTriShape),
         NI_RAW("BSTriShape"),
         NI_RAW("BSSubIndexTriShape"),
         NI_RAW("BSMeshLODTriShape"),

@@ -1,5 +1,6 @@
 #include "NifDocument.hpp"
 
+#include "GeometryData.hpp"
 #include "NiFactory.hpp"
 #include "Nodes.hpp"
 
@@ -12,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-NifDocument::NifDocument() = default;
+NifDocument::NifDocument() {
+    header.SetBlocksDestroyedHandler([this] { ResolveGeometryData(); });
+}
 
 void NifDocument::Clear() {
     loaded = false;
@@ -128,6 +131,37 @@ int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& o
 
 void NifDocument::FinishLoad() {
     header.FillStringHandles();
+    ResolveGeometryData();
+    RemoveInvalidTriangles();
+}
+
+void NifDocument::ResolveGeometryData() {
+    for (auto& block : blocks) {
+        auto* shape = dynamic_cast<NiGeometry*>(block.get());
+        if (!shape)
+            continue;
+        shape->SetGeometryData(nullptr);
+        if (NiGeometryData* data = header.GetBlock<NiGeometryData>(shape->GetDataRef()))
+            shape->SetGeometryData(data);
+    }
+}
+
+void NifDocument::RemoveInvalidTriangles() {
+    std::vector<Triangle> triangles;
+    for (auto& block : blocks) {
+        auto* shape = dynamic_cast<NiShape*>(block.get());
+        if (!shape)
+            continue;
+        // Strip points are the strips' triangles: an out-of-range one goes as well.
+        if (auto* strips = dynamic_cast<NiTriStripsData*>(shape->GetGeometryData()))
+            strips->RemoveInvalidPoints();
+        triangles.clear();
+        if (!shape->GetTriangles(triangles))
+            continue;
+        const uint16_t n = shape->GetNumVertices();
+        std::erase_if(triangles, [n](const Triangle& t) { return t.i0 >= n || t.i1 >= n || t.i2 >= n; });
+        shape->SetTriangles(triangles);
+    }
 }
 
 void NifDocument::PrepareSave() {
@@ -226,6 +260,7 @@ void NifDocument::CopyFrom(const NifDocument& other) {
     for (const auto& block : other.blocks)
         blocks.push_back(block ? block->Clone() : nullptr);
     header.SetBlockList(&blocks);
+    ResolveGeometryData();
 }
 
 int NifDocument::CreateNew(const NiFileVersion& version) {

@@ -47,6 +47,11 @@ public:
 
     void FinishLoad();
     void PrepareSave();
+    // Hands every classic shape its data block (null when its reference names none);
+    // runs after every change of the block list, so no shape keeps a stale pointer.
+    void ResolveGeometryData();
+    // Drops every triangle (and triangle-strip point) with a vertex index not below the vertex count.
+    void RemoveInvalidTriangles();
 
 private:
     int FailLoad();

@@ -1,0 +1,272 @@
+#include "GeometryData.hpp"
+
+#include <algorithm>
+
+namespace {
+
+// A corner survives when the map keeps its vertex; it then moves down past the deleted ones.
+bool Remap(uint16_t& corner, const std::vector<int>& map) {
+    if (corner >= map.size() || map[corner] < 0)
+        return false;
+    corner = uint16_t(corner - map[corner]);
+    return true;
+}
+
+} // namespace
+
+// --- NiTriBasedGeomData
+
+template <class IO> void NiTriBasedGeomData::Fields(IO& io) {
+    NiGeometryData::Fields(io);
+    io.Value(numTriangles);
+}
+NI_FIELDS_IMPL(NiTriBasedGeomData)
+
+void NiTriBasedGeomData::Create(const std::vector<Vector3>* verts, const std::vector<Triangle>* tris,
+                                const std::vector<Vector2>* uvs, const std::vector<Vector3>* norms) {
+    const bool withNormals = CreateVertices(verts, uvs, norms);
+    if (tris)
+        numTriangles = tris->size() <= 0xFFFF && numVertices != 0 ? uint16_t(tris->size()) : 0;
+    StoreTriangles(tris);
+    if (withNormals)
+        CalcTangentSpace();
+}
+
+// --- NiTriShapeData
+
+template <class IO> void NiTriShapeData::Fields(IO& io) {
+    NiTriBasedGeomData::Fields(io);
+    io.Value(numTriPoints);
+    io.Value(hasTriangles);
+    if (hasTriangles)
+        io.Array(triangles, numTriangles);
+    io.Value(numMatchGroups);
+    io.List(matchGroups, numMatchGroups, 2, [&](VertexMatchGroup& g) {
+        io.Value(g.count);
+        io.Array(g.vertexIndices, g.count);
+    });
+    // Match groups are consumed and dropped: the system never uses them.
+    if constexpr (IO::Reading) {
+        matchGroups.clear();
+        numMatchGroups = 0;
+    }
+}
+NI_FIELDS_IMPL(NiTriShapeData)
+
+bool NiTriShapeData::GetTriangles(std::vector<Triangle>& out) const {
+    out = triangles;
+    return hasTriangles != 0;
+}
+
+void NiTriShapeData::SetTriangles(const std::vector<Triangle>& list) {
+    hasTriangles = 1;
+    // A list whose count does not fit 16 bits is not stored cut short.
+    if (list.size() <= 0xFFFF)
+        triangles = list;
+    else
+        triangles.clear();
+    numTriangles = uint16_t(triangles.size());
+    numTriPoints = 3u * numTriangles;
+}
+
+void NiTriShapeData::StoreTriangles(const std::vector<Triangle>* list) {
+    // Without a list the new geometry has no triangles: the old ones named the old vertices.
+    if (!list)
+        numTriangles = 0;
+    hasTriangles = numTriangles != 0;
+    numTriPoints = 3u * numTriangles;
+    if (list)
+        triangles.assign(list->begin(), list->begin() + numTriangles);
+    else
+        triangles.clear();
+    numMatchGroups = 0;
+    matchGroups.clear();
+}
+
+void NiTriShapeData::DeleteVertices(const std::vector<uint16_t>& indices) {
+    const std::vector<int> map = CollapseMap(indices);
+    EraseVertices(map);
+    const size_t before = triangles.size();
+    std::erase_if(triangles, [&](Triangle& t) { return !(Remap(t.i0, map) && Remap(t.i1, map) && Remap(t.i2, map)); });
+    const size_t erased = before - triangles.size();
+    numTriangles = uint16_t(numTriangles > erased ? numTriangles - erased : 0);
+    numTriPoints = numTriPoints > 3 * erased ? uint32_t(numTriPoints - 3 * erased) : 0;
+}
+
+// --- NiTriStripsData
+
+template <class IO> void NiTriStripsData::Fields(IO& io) {
+    NiTriBasedGeomData::Fields(io);
+    io.Value(numStrips);
+    io.Array(stripLengths, numStrips);
+    io.Value(hasPoints);
+    if (hasPoints) {
+        size_t strip = 0;
+        io.List(points, numStrips, 0, [&](std::vector<uint16_t>& p) {
+            io.Array(p, strip < stripLengths.size() ? stripLengths[strip] : 0);
+            ++strip;
+        });
+    }
+}
+NI_FIELDS_IMPL(NiTriStripsData)
+
+template <class F> void NiTriStripsData::ForEachTriangle(F&& each) const {
+    // Points that are not there (none on disk, or a strip shorter than its length) give nothing.
+    if (!hasPoints)
+        return;
+    const size_t strips = std::min({size_t(numStrips), stripLengths.size(), points.size()});
+    for (size_t i = 0; i < strips; ++i) {
+        const std::vector<uint16_t>& p = points[i];
+        const int length = int(std::min(size_t(stripLengths[i]), p.size()));
+        for (int j = 0; j < length - 2; ++j) {
+            const Triangle t = (j & 1) ? Triangle(p[j], p[j + 2], p[j + 1]) : Triangle(p[j], p[j + 1], p[j + 2]);
+            if (t.i0 != t.i1 && t.i1 != t.i2 && t.i0 != t.i2)
+                each(t);
+        }
+    }
+}
+
+void NiTriStripsData::StripsToTriangles(std::vector<Triangle>& out) const {
+    ForEachTriangle([&](const Triangle& t) { out.push_back(t); });
+}
+
+uint32_t NiTriStripsData::GetNumTriangles() const {
+    uint32_t n = 0;
+    ForEachTriangle([&](const Triangle&) { ++n; });
+    return n;
+}
+
+bool NiTriStripsData::GetTriangles(std::vector<Triangle>& out) const {
+    StripsToTriangles(out);
+    return hasPoints != 0;
+}
+
+template <class F> bool NiTriStripsData::FilterPoints(F&& keep) {
+    if (!hasPoints)
+        return false;
+    bool dropped = false;
+    for (size_t i = 0; i < points.size(); ++i) {
+        std::vector<uint16_t>& p = points[i];
+        const size_t before = p.size();
+        std::erase_if(p, [&](uint16_t& point) { return !keep(point); });
+        dropped = dropped || p.size() != before;
+        if (i < stripLengths.size())
+            stripLengths[i] = uint16_t(p.size());
+    }
+    return dropped;
+}
+
+void NiTriStripsData::UpdateTriangleCount() {
+    uint32_t count = 0;
+    for (uint16_t length : stripLengths)
+        count += length > 2 ? length - 2u : 0u;
+    numTriangles = uint16_t(count);
+}
+
+void NiTriStripsData::DeleteVertices(const std::vector<uint16_t>& indices) {
+    const std::vector<int> map = CollapseMap(indices);
+    EraseVertices(map);
+    FilterPoints([&](uint16_t& point) { return Remap(point, map); });
+    UpdateTriangleCount();
+}
+
+bool NiTriStripsData::RemoveInvalidPoints() {
+    if (!FilterPoints([&](uint16_t& point) { return point < numVertices; }))
+        return false;
+    UpdateTriangleCount();
+    return true;
+}
+
+// --- NiLinesData
+
+template <class IO> void NiLinesData::Fields(IO& io) {
+    NiGeometryData::Fields(io);
+    io.Array(lineFlags, numVertices);
+}
+NI_FIELDS_IMPL(NiLinesData)
+
+void NiLinesData::Create(const std::vector<Vector3>* verts, const std::vector<Triangle>* tris,
+                         const std::vector<Vector2>* uvs, const std::vector<Vector3>* norms) {
+    NiGeometryData::Create(verts, tris, uvs, norms);
+    // One line flag per vertex, so the flags stay in step with the new count.
+    lineFlags.assign(numVertices, 0);
+}
+
+void NiLinesData::DeleteVertices(const std::vector<uint16_t>& indices) {
+    const std::vector<int> map = CollapseMap(indices);
+    EraseVertices(map);
+    EraseMarked(lineFlags, map);
+}
+
+// --- NiScreenElementsData
+
+template <class IO> void NiScreenElementsData::Fields(IO& io) {
+    NiTriShapeData::Fields(io);
+    io.Value(maxPolygons);
+    io.Array(polygons, maxPolygons);
+    io.Array(polygonIndices, maxPolygons);
+    io.Value(trailer);
+}
+NI_FIELDS_IMPL(NiScreenElementsData)
+
+void NiScreenElementsData::DeleteVertices(const std::vector<uint16_t>& indices) {
+    NiTriShapeData::DeleteVertices(indices);
+    maxPolygons = 0;
+    polygons.clear();
+    polygonIndices.clear();
+    trailer[1] = 0;
+    trailer[2] = 0;
+    trailer[4] = 0;
+}
+
+// --- Additional geometry data
+
+namespace {
+
+template <class IO> void ChannelFields(IO& io, AdditionalDataInfo& c) {
+    io.Value(c.dataType);
+    io.Value(c.unitSize);
+    io.Value(c.totalSize);
+    io.Value(c.stride);
+    io.Value(c.blockIndex);
+    io.Value(c.blockOffset);
+    io.Value(c.flags);
+}
+
+// The data runs: one of blockSize bytes per data entry, or a single one (packed).
+template <class IO> void DataBlockFields(IO& io, AdditionalDataBlock& b, bool singleRun) {
+    io.Value(b.hasData);
+    if (!b.hasData)
+        return;
+    io.Value(b.blockSize);
+    io.Value(b.numBlocks);
+    io.Array(b.blockOffsets, b.numBlocks);
+    io.Value(b.numData);
+    io.Array(b.dataSizes, b.numData);
+    io.Array(b.data, singleRun ? uint64_t(b.blockSize) : uint64_t(b.numData) * b.blockSize);
+}
+
+template <class IO, class Block, class F>
+void AdditionalGeomFields(IO& io, AdditionalGeomLayout<Block>& d, F&& blockFields) {
+    io.Value(d.numVertices);
+    io.Value(d.numChannels);
+    io.List(d.channels, d.numChannels, 25, [&](AdditionalDataInfo& c) { ChannelFields(io, c); });
+    io.Value(d.numBlocks);
+    io.List(d.blocks, d.numBlocks, 1, blockFields);
+}
+
+} // namespace
+
+template <class IO> void NiAdditionalGeometryData::Fields(IO& io) {
+    AdditionalGeomFields(io, *this, [&](AdditionalDataBlock& b) { DataBlockFields(io, b, false); });
+}
+NI_FIELDS_IMPL(NiAdditionalGeometryData)
+
+template <class IO> void BSPackedAdditionalGeometryData::Fields(IO& io) {
+    AdditionalGeomFields(io, *this, [&](BSPackedAdditionalDataBlock& b) {
+        DataBlockFields(io, b, true);
+        io.Value(b.shaderIndex);
+        io.Value(b.totalSize);
+    });
+}
+NI_FIELDS_IMPL(BSPackedAdditionalGeometryData)
