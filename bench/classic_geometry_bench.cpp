@@ -3,10 +3,8 @@
 // in 16 bits, so the vertices are spread over 16 shapes of 62,500 each.
 
 #include "BenchRatio.hpp"
-#include "NifBytes.hpp"
-#include "NifDocument.hpp"
+#include "LoadSaveBench.hpp"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -15,13 +13,7 @@ constexpr int Shapes = 16;
 constexpr int VerticesPerShape = 62500;
 constexpr int TrianglesPerShape = 65000;
 
-const float Identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-
-fixture::Bytes AVObject() {
-    fixture::Bytes b;
-    b.i32(0).u32(0).i32(-1).u32(0x8000E).floats({0, 0, 0}).raw(Identity, sizeof Identity).f32(1);
-    return b.i32(-1);
-}
+using bench::AVObject;
 
 template <class T> void Append(fixture::Bytes& b, const std::vector<T>& list) {
     b.raw(list.data(), list.size() * sizeof(T));
@@ -75,31 +67,11 @@ const std::string& MeshFile() {
 }
 
 void BM_PlainCopy(benchmark::State& state) {
-    const std::string& in = MeshFile();
-    for (auto _ : state) {
-        std::string out(in.size(), '\0');
-        std::memcpy(out.data(), in.data(), in.size());
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    bench::TimePlainCopy(state, MeshFile());
 }
 
 void BM_LoadSaveClassicGeometry(benchmark::State& state) {
-    const std::string& in = MeshFile();
-    {
-        NifDocument doc;
-        if (doc.LoadFromBytes(in) != 0 || doc.SaveToBytes() != in) {
-            state.SkipWithError("the file did not come back unchanged");
-            return;
-        }
-    }
-    for (auto _ : state) {
-        NifDocument doc;
-        doc.LoadFromBytes(in);
-        std::string out = doc.SaveToBytes();
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    bench::TimeLoadSave(state, MeshFile(), true);
 }
 
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,11 @@
 // Load + save of a ~50 MB file of raw blocks against a plain copy of the same bytes.
 
 #include "BenchRatio.hpp"
+#include "LoadSaveBench.hpp"
 #include "NifBytes.hpp"
 #include "NifDocument.hpp"
 #include "TempDir.hpp"
 
-#include <cstring>
 
 namespace {
 
@@ -21,24 +21,11 @@ const std::string& RawFile() {
 }
 
 void BM_PlainCopyInMemory(benchmark::State& state) {
-    const std::string& in = RawFile();
-    for (auto _ : state) {
-        std::string out(in.size(), '\0');
-        std::memcpy(out.data(), in.data(), in.size());
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    bench::TimePlainCopy(state, RawFile());
 }
 
 void BM_LoadSaveInMemory(benchmark::State& state) {
-    const std::string& in = RawFile();
-    for (auto _ : state) {
-        NifDocument doc;
-        doc.LoadFromBytes(in);
-        std::string out = doc.SaveToBytes();
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    bench::TimeLoadSave(state, RawFile(), false);
 }
 
 void BM_PlainCopyFiles(benchmark::State& state) {

@@ -19,6 +19,6 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 corpus=build-asan/fuzz-corpus
 mkdir -p "$corpus"
 build-asan/fuzz/make_fuzz_seeds "$corpus"
-cp examples/*.nif "$corpus"/
+cp examples/*.nif fuzz/regressions/* "$corpus"/
 build-asan/fuzz/load_fuzzer -max_total_time="$fuzz_seconds" -max_len=65536 -print_final_stats=1 "$corpus"
 echo "all tests passed"

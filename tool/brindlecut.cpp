@@ -2,6 +2,7 @@
 // in one fixed order, and writes the result to a second file.
 
 #include "NifDocument.hpp"
+#include "Steps.hpp"
 
 #include <cxxopts.hpp>
 
@@ -77,20 +78,34 @@ void DeclareOptions(cxxopts::Options& options, OptimizerOptions& o) {
 // Runs the requested steps in their fixed order, each announced first.
 void RunSteps(NifDocument& nif, const OptimizerOptions& o) {
     std::ostream& out = std::cout;
-    if (o.removeEditorMarker)
+    if (o.removeEditorMarker) {
         out << "removing editor markers..." << std::endl;
-    if (o.prettySortBlocks)
+        RemoveEditorMarkers(nif);
+    }
+    if (o.prettySortBlocks) {
         out << "pretty sorting blocks..." << std::endl;
-    if (o.trimTexturesPath)
+        nif.PrettySortBlocks();
+    }
+    if (o.trimTexturesPath) {
         out << "trimming texture paths..." << std::endl;
-    if (o.mirrorX || o.mirrorY || o.mirrorZ)
+        nif.TrimTexturePaths();
+    }
+    if (o.mirrorX || o.mirrorY || o.mirrorZ) {
         out << "mirroring shapes..." << std::endl;
-    if (Given(o.rotateX, o.rotateY, o.rotateZ))
+        MirrorShapes(nif, o.mirrorX, o.mirrorY, o.mirrorZ);
+    }
+    if (Given(o.rotateX, o.rotateY, o.rotateZ)) {
         out << "rotating shapes..." << std::endl;
-    if (Given(o.scaleX, o.scaleY, o.scaleZ))
+        RotateShapes(nif, o.rotateX, o.rotateY, o.rotateZ);
+    }
+    if (Given(o.scaleX, o.scaleY, o.scaleZ)) {
         out << "scaling shapes..." << std::endl;
-    if (Given(o.offsetX, o.offsetY, o.offsetZ))
+        ScaleShapes(nif, o.scaleX, o.scaleY, o.scaleZ);
+    }
+    if (Given(o.offsetX, o.offsetY, o.offsetZ)) {
         out << "off-setting shapes..." << std::endl;
+        OffsetShapes(nif, o.offsetX, o.offsetY, o.offsetZ);
+    }
     if (o.optimizeForSse) {
         out << "optmizing for SSE..." << std::endl;
         const uint32_t stream = nif.GetHeader().GetVersion()->GetStreamVersion();

@@ -69,6 +69,28 @@ template <class IO> void NiTextKeyExtraData::Fields(IO& io) {
 }
 NI_FIELDS_IMPL(NiTextKeyExtraData)
 
+template <class IO> void BSPackedCombinedSharedGeomDataExtra::Fields(IO& io) {
+    NiExtraData::Fields(io);
+    io.Value(vertexDesc);
+    io.Value(numVertices);
+    io.Value(numTriangles);
+    io.Value(flags1);
+    io.Value(flags2);
+    io.Value(numData);
+    io.Array(objects, numData);
+    // Three counts and two trailing values at the least.
+    io.List(data, numData, 20, [&](PackedGeomData& d) {
+        io.Value(d.numVertices);
+        io.Value(d.lodLevels);
+        io.Array(d.lods, d.lodLevels);
+        io.Value(d.numCombined);
+        io.Array(d.combined, d.numCombined);
+        io.Value(d.unknownInt1);
+        io.Value(d.unknownInt2);
+    });
+}
+NI_FIELDS_IMPL(BSPackedCombinedSharedGeomDataExtra)
+
 template <class IO> void BSInvMarker::Fields(IO& io) {
     NiExtraData::Fields(io);
     io.Value(rotationX);

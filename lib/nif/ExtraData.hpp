@@ -3,10 +3,12 @@
 // Extra data: small named blocks on a scene object's extra-data list, each
 // carrying one value or one list of values, and the unnamed cloth data.
 
+#include "BoundingSphere.hpp"
 #include "HalfFloat.hpp"
 #include "Keys.hpp"
 #include "NiMath.hpp"
 #include "NiObject.hpp"
+#include "PackedVertex.hpp"
 
 #include <string>
 #include <vector>
@@ -164,6 +166,46 @@ class BSEyeCenterExtraData : public NiValuesExtraData<float> {
 public:
     std::vector<float> GetData() const { return values; }
     void SetData(const std::vector<float>& v) { AssignCounted(count, values, v); }
+};
+
+// Two uint32 values carried as one 8-byte piece, never interpreted.
+struct PackedGeomPair {
+    uint32_t first = 0;
+    uint32_t second = 0;
+};
+static_assert(NiRecord<PackedGeomPair, 8>);
+
+struct PackedGeomCombined {
+    float unknownFloat = 1.0f;
+    Matrix3 rotation;
+    Vector3 translation;
+    float scale = 1.0f;
+    BoundingSphere bound;
+};
+static_assert(NiRecord<PackedGeomCombined, 72>);
+
+struct PackedGeomData {
+    uint32_t numVertices = 0;
+    uint32_t lodLevels = 0;
+    std::vector<PackedGeomPair> lods;
+    uint32_t numCombined = 0;
+    std::vector<PackedGeomCombined> combined;
+    uint32_t unknownInt1 = 0;
+    uint32_t unknownInt2 = 0;
+};
+
+class BSPackedCombinedSharedGeomDataExtra : public NiExtraData {
+    NI_BLOCK(BSPackedCombinedSharedGeomDataExtra, "BSPackedCombinedSharedGeomDataExtra")
+public:
+    VertexDescriptor vertexDesc;
+    uint32_t numVertices = 0;
+    uint32_t numTriangles = 0;
+    uint32_t flags1 = 0;
+    uint32_t flags2 = 0;
+    // Counts both lists.
+    uint32_t numData = 0;
+    std::vector<PackedGeomPair> objects;
+    std::vector<PackedGeomData> data;
 };
 
 class BSInvMarker : public NiExtraData {

@@ -231,8 +231,8 @@ void NiGeometryData::Create(const std::vector<Vector3>* verts, const std::vector
         CalcTangentSpace();
 }
 
-std::vector<int> NiGeometryData::CollapseMap(const std::vector<uint16_t>& indices) const {
-    std::vector<int> map(numVertices);
+std::vector<int> VertexCollapseMap(size_t count, const std::vector<uint16_t>& indices) {
+    std::vector<int> map(count);
     size_t cursor = 0;
     int deleted = 0;
     for (size_t i = 0; i < map.size(); ++i) {

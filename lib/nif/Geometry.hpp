@@ -22,6 +22,28 @@ class NiSkinInstance;
 class NiProperty;
 class AdditionalGeomData;
 
+// Vertex deletion, shared by every geometry family. The map has one entry
+// per vertex: -1 for a deleted one, else how many deleted ones lie below it;
+// indices that never match (out of range or order) are ignored.
+std::vector<int> VertexCollapseMap(size_t count, const std::vector<uint16_t>& indices);
+
+// Removes the entries whose vertex the map marks deleted, keeping the order.
+template <class T> void EraseMarked(std::vector<T>& list, const std::vector<int>& map) {
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (i >= map.size() || map[i] != -1)
+            list[kept++] = std::move(list[i]);
+    list.resize(kept);
+}
+
+// A corner survives when the map keeps its vertex; it then moves down past the deleted ones.
+inline bool RemapCorner(uint16_t& corner, const std::vector<int>& map) {
+    if (corner >= map.size() || map[corner] < 0)
+        return false;
+    corner = uint16_t(corner - map[corner]);
+    return true;
+}
+
 // The shape interface. Without a data block (GetGeometryData null) every
 // operation that forwards to the data answers its default.
 class NiShape : public NiAVObject {
@@ -126,17 +148,10 @@ protected:
     // The vertex part of Create; true when normals were taken (tangents are due).
     bool CreateVertices(const std::vector<Vector3>* vertices, const std::vector<Vector2>* uvs,
                         const std::vector<Vector3>* normals);
-    // One entry per vertex: -1 for a deleted one, else how many deleted ones lie below it.
-    std::vector<int> CollapseMap(const std::vector<uint16_t>& indices) const;
-    void EraseVertices(const std::vector<int>& map);
-    // Removes the entries whose vertex the map marks deleted, keeping the order.
-    template <class T> static void EraseMarked(std::vector<T>& list, const std::vector<int>& map) {
-        size_t kept = 0;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (i >= map.size() || map[i] != -1)
-                list[kept++] = std::move(list[i]);
-        list.resize(kept);
+    std::vector<int> CollapseMap(const std::vector<uint16_t>& indices) const {
+        return VertexCollapseMap(numVertices, indices);
     }
+    void EraseVertices(const std::vector<int>& map);
 };
 
 // A shape's non-owning pointer to its resolved data block. A copy starts

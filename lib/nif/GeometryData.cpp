@@ -1,18 +1,8 @@
 #include "GeometryData.hpp"
 
+#include "Normals.hpp"
+
 #include <algorithm>
-
-namespace {
-
-// A corner survives when the map keeps its vertex; it then moves down past the deleted ones.
-bool Remap(uint16_t& corner, const std::vector<int>& map) {
-    if (corner >= map.size() || map[corner] < 0)
-        return false;
-    corner = uint16_t(corner - map[corner]);
-    return true;
-}
-
-} // namespace
 
 // --- NiTriBasedGeomData
 
@@ -30,6 +20,26 @@ void NiTriBasedGeomData::Create(const std::vector<Vector3>* verts, const std::ve
     StoreTriangles(tris);
     if (withNormals)
         CalcTangentSpace();
+}
+
+void NiTriBasedGeomData::RecalcNormals(bool smooth, float smoothingAngle) {
+    if (!HasNormals())
+        return;
+    NiGeometryData::RecalcNormals(smooth, smoothingAngle);
+    std::vector<Triangle> tris;
+    GetTriangles(tris);
+    normals = CalcVertexNormals(vertices, tris, smooth, smoothingAngle);
+    normals.resize(numVertices);
+}
+
+void NiTriBasedGeomData::CalcTangentSpace() {
+    if (!HasNormals() || !HasUVs())
+        return;
+    NiGeometryData::CalcTangentSpace();
+    std::vector<Triangle> tris;
+    GetTriangles(tris);
+    static const std::vector<Vector2> noUvs;
+    CalcTangentFrame(vertices, uvSets.empty() ? noUvs : uvSets[0], normals, tris, tangents, bitangents);
 }
 
 // --- NiTriShapeData
@@ -87,7 +97,9 @@ void NiTriShapeData::DeleteVertices(const std::vector<uint16_t>& indices) {
     const std::vector<int> map = CollapseMap(indices);
     EraseVertices(map);
     const size_t before = triangles.size();
-    std::erase_if(triangles, [&](Triangle& t) { return !(Remap(t.i0, map) && Remap(t.i1, map) && Remap(t.i2, map)); });
+    std::erase_if(triangles, [&](Triangle& t) {
+        return !(RemapCorner(t.i0, map) && RemapCorner(t.i1, map) && RemapCorner(t.i2, map));
+    });
     const size_t erased = before - triangles.size();
     numTriangles = uint16_t(numTriangles > erased ? numTriangles - erased : 0);
     numTriPoints = numTriPoints > 3 * erased ? uint32_t(numTriPoints - 3 * erased) : 0;
@@ -166,7 +178,7 @@ void NiTriStripsData::UpdateTriangleCount() {
 void NiTriStripsData::DeleteVertices(const std::vector<uint16_t>& indices) {
     const std::vector<int> map = CollapseMap(indices);
     EraseVertices(map);
-    FilterPoints([&](uint16_t& point) { return Remap(point, map); });
+    FilterPoints([&](uint16_t& point) { return RemapCorner(point, map); });
     UpdateTriangleCount();
 }
 

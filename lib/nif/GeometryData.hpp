@@ -12,6 +12,9 @@ class NiTriBasedGeomData : public NiGeometryData {
 public:
     void Create(const std::vector<Vector3>* vertices, const std::vector<Triangle>* triangles,
                 const std::vector<Vector2>* uvs, const std::vector<Vector3>* normals) override;
+    // Both need normals switched on (tangents also UVs), else they do nothing.
+    void RecalcNormals(bool smooth, float smoothingAngle) override;
+    void CalcTangentSpace() override;
 
     uint16_t numTriangles = 0;
 

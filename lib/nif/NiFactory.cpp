@@ -1,18 +1,19 @@
 #include "NiFactory.hpp"
 
+#include "Havok.hpp"
+#include "HavokConstraints.hpp"
+#include "GeometryData.hpp"
+#include "PackedShapes.hpp"
 #include "Nodes.hpp"
 #include "AnimationData.hpp"
 #include "ExtraData.hpp"
-#include "Shaders.hpp"
-#include "Properties.hpp"
-#include "Havok.hpp"
-#include "HavokConstraints.hpp"
-#include "Interpolators.hpp"
 #include "Controllers.hpp"
+#include "Interpolators.hpp"
 #include "Sequences.hpp"
 #include "Textures.hpp"
-#include "Geometry.hpp"
-#include "GeometryData.hpp"
+#include "Properties.hpp"
+#include "Shaders.hpp"
+#include "Skin.hpp"
 #include "Particles.hpp"
 #include "ParticleModifiers.hpp"
 #include "ParticleControllers.hpp"
@@ -72,16 +73,16 @@ const std::vector<NiRegistration>& RegistrationTable() {
         NI_TYPED(NiScreenElementsData),
         NI_TYPED(BSLODTriShape),
         NI_TYPED(BSSegmentedTriShape),
-        NI_RAW("BSTriShape"),
-        NI_RAW("BSSubIndexTriShape"),
-        NI_RAW("BSMeshLODTriShape"),
-        NI_RAW("BSDynamicTriShape"),
-        NI_RAW("NiSkinInstance"),
-        NI_RAW("BSDismemberSkinInstance"),
-        NI_RAW("NiSkinData"),
-        NI_RAW("NiSkinPartition"),
-        NI_RAW("BSSkin::Instance"),
-        NI_RAW("BSSkin::BoneData"),
+        NI_TYPED(BSTriShape),
+        NI_TYPED(BSSubIndexTriShape),
+        NI_TYPED(BSMeshLODTriShape),
+        NI_TYPED(BSDynamicTriShape),
+        NI_TYPED(NiSkinInstance),
+        NI_TYPED(BSDismemberSkinInstance),
+        NI_TYPED(NiSkinData),
+        NI_TYPED(NiSkinPartition),
+        NI_TYPED(BSSkinInstance),
+        NI_TYPED(BSSkinBoneData),
         NI_TYPED(NiShadeProperty),
         NI_TYPED(NiSpecularProperty),
         NI_TYPED(NiTexturingProperty),
@@ -263,7 +264,7 @@ const std::vector<NiRegistration>& RegistrationTable() {
         NI_TYPED(BSWArray),
         NI_TYPED(BSPositionData),
         NI_TYPED(BSEyeCenterExtraData),
-        NI_RAW("BSPackedCombinedSharedGeomDataExtra"),
+        NI_TYPED(BSPackedCombinedSharedGeomDataExtra),
         NI_TYPED(BSInvMarker),
         NI_TYPED(BSFurnitureMarkerNode),
         NI_TYPED(BSDecalPlacementVectorExtraData),

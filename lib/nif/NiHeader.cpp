@@ -297,6 +297,19 @@ void NiHeader::DeleteBlock(int id) {
     DeleteMarked(doomed);
 }
 
+void NiHeader::DeleteBlocks(const std::vector<int>& ids) {
+    if (!blockList)
+        return;
+    std::vector<bool> doomed(numBlocks, false);
+    bool any = false;
+    for (const int id : ids) {
+        if (id >= 0 && uint32_t(id) < numBlocks)
+            doomed[id] = any = true;
+    }
+    if (any)
+        DeleteMarked(doomed);
+}
+
 void NiHeader::DeleteMarked(const std::vector<bool>& doomed) {
     const size_t n = numBlocks;
 
@@ -591,10 +604,14 @@ void NiHeader::RebuildStringTable(bool keepExisting) {
             block->CollectStringRefs(handles, version);
         for (NiStringHandle* h : handles) {
             const std::string& text = h->Text();
-            int index = -1;
+            // A handle without a string keeps none, even once an empty entry
+            // stands in the table: otherwise a second save would give it one.
+            if (text.empty() && h->GetIndex() == -1)
+                continue;
+            int index;
             if (const auto it = first.find(text); it != first.end()) {
                 index = it->second;
-            } else if (!text.empty() || h->GetIndex() != -1) {
+            } else {
                 index = FindOrAddString(text, true);
                 first.emplace(text, index);
             }

@@ -53,6 +53,8 @@ public:
     int AddBlock(std::unique_ptr<NiObject> block);
     int ReplaceBlock(int id, std::unique_ptr<NiObject> block);
     void DeleteBlock(int id);
+    // Deletes several blocks at once, with the result of deleting them one by one.
+    void DeleteBlocks(const std::vector<int>& ids);
     void DeleteBlocksOfType(const std::string& typeName, bool keepReferenced = false);
     bool IsBlockReferenced(int id) const;
     void DeleteUnreferencedBlocks(int rootId, bool* deleted = nullptr);

@@ -3,6 +3,8 @@
 #include "GeometryData.hpp"
 #include "NiFactory.hpp"
 #include "Nodes.hpp"
+#include "PackedShapes.hpp"
+#include "Skin.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -132,7 +134,33 @@ int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& o
 void NifDocument::FinishLoad() {
     header.FillStringHandles();
     ResolveGeometryData();
+    TrimTexturePaths();
+    TakeVerticesFromPartitions();
     RemoveInvalidTriangles();
+}
+
+bool NifDocument::PartitionsCarryVertices() const {
+    return header.Version().GetUserVersion() > 11 && header.Version().GetStreamVersion() == 100;
+}
+
+NiSkinPartition* NifDocument::FindPartition(NiShape* shape) const {
+    const auto* skin = header.GetBlock<NiSkinInstance>(shape->GetSkinInstanceRef());
+    return skin ? header.GetBlock<NiSkinPartition>(skin->skinPartition.index) : nullptr;
+}
+
+void NifDocument::TakeVerticesFromPartitions() {
+    if (!PartitionsCarryVertices())
+        return;
+    for (NiShape* s : CollectShapes()) {
+        auto* shape = dynamic_cast<BSTriShape*>(s);
+        NiSkinPartition* partition = shape ? FindPartition(shape) : nullptr;
+        if (!partition)
+            continue;
+        shape->SetVertexData(partition->GetVertexData());
+        shape->SetTriangles(partition->GetAllTriangles());
+        if (auto* dynamic = dynamic_cast<BSDynamicTriShape*>(shape))
+            dynamic->TakeDynamicPositions();
+    }
 }
 
 void NifDocument::ResolveGeometryData() {
@@ -165,6 +193,17 @@ void NifDocument::RemoveInvalidTriangles() {
 }
 
 void NifDocument::PrepareSave() {
+    for (NiShape* s : CollectShapes()) {
+        auto* shape = dynamic_cast<BSTriShape*>(s);
+        if (!shape)
+            continue;
+        if (auto* dynamic = dynamic_cast<BSDynamicTriShape*>(shape))
+            dynamic->CalcDynamicData();
+        shape->CalcDataSizes(header.Version());
+        // The partition carries the shape's vertices in this layout.
+        if (NiSkinPartition* partition = PartitionsCarryVertices() ? FindPartition(shape) : nullptr)
+            partition->SetVertexData(shape->GetVertexData(), shape->vertexDesc, shape->vertexSize, shape->dataSize);
+    }
     // Raw blocks may hold string indices that cannot be renumbered.
     header.RebuildStringTable(hasUnknownBlocks);
 }

@@ -1,9 +1,21 @@
 #pragma once
 
 #include "NiHeader.hpp"
+#include "BoundingSphere.hpp"
+#include "Nodes.hpp"
 
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+class NiShape;
+class NiShader;
+class NiAlphaProperty;
+class NiMaterialProperty;
+class NiStencilProperty;
+class NiExtraData;
+class NiSkinPartition;
 
 struct NifLoadOptions {
     // Normalised texture paths also receive the prefix "Data\".
@@ -53,8 +65,129 @@ public:
     // Drops every triangle (and triangle-strip point) with a vertex index not below the vertex count.
     void RemoveInvalidTriangles();
 
+    // ---- queries
+    NiNode* FindRootNode() const;
+    int IndexOfBlock(const NiObject* block) const;
+    // The first block in block order that is a T bearing exactly that name.
+    template <class T> T* FindBlockByName(const std::string& name) const {
+        for (const auto& block : blocks)
+            if (auto* t = dynamic_cast<T*>(block.get()); t && t->GetName() == name)
+                return t;
+        return nullptr;
+    }
+    NiNode* FindParentNode(const NiObject* block) const;
+    std::vector<NiShape*> CollectShapes() const;
+    std::vector<std::string> CollectShapeNames() const;
+    // The node's children that are T (null: the root's), then, when asked, its extra data that are T.
+    template <class T> std::vector<T*> GetChildren(NiNode* node, bool alsoExtraData = false) const {
+        std::vector<T*> out;
+        if (!node)
+            node = FindRootNode();
+        if (!node)
+            return out;
+        for (const int id : node->children.GetIndices())
+            if (T* t = header.GetBlock<T>(id))
+                out.push_back(t);
+        if (alsoExtraData)
+            for (const int id : node->extraDataList.GetIndices())
+                if (T* t = header.GetBlock<T>(id))
+                    out.push_back(t);
+        return out;
+    }
+    NiShader* FindShaderProperty(NiShape* shape) const;
+    NiMaterialProperty* FindMaterialProperty(NiAVObject* object) const;
+    NiStencilProperty* FindStencilProperty(NiAVObject* object) const;
+    NiAlphaProperty* FindAlphaProperty(NiShape* shape) const;
+    std::string GetNodeName(int id) const;
+    // 1: read from the texture set; 2: answered by an effect shader without one; 0: nothing.
+    int GetTexturePath(NiShader* shader, std::string& out, int slot) const;
+
+    // ---- edits
+    void SetNodeName(int id, const std::string& name);
+    bool RenameObject(NiObjectNET* object, const std::string& name);
+    int AddNodeUnderRoot(const std::string& name, const MatTransform& transform);
+    int AttachExtraData(NiObjectNET* object, std::unique_ptr<NiExtraData> extra);
+    void DeleteNodeByName(const std::string& name);
+    void SetTexturePath(NiShader* shader, const std::string& path, int slot);
+    int AssignAlphaProperty(NiShape* shape, std::unique_ptr<NiAlphaProperty> alpha);
+    void RemoveAlphaProperty(NiShape* shape);
+    // Deletes the shape with what hangs off it; what another block still uses stays.
+    void DeleteShape(NiShape* shape);
+    // Deletes several shapes at once, as deleting them one after the other would.
+    void DeleteShapes(const std::vector<NiShape*>& shapes);
+    void DeleteShapeShader(NiShape* shape);
+    void DeleteShapeSkin(NiShape* shape);
+    bool PruneUnreferencedBlocks();
+    void ConvertStripsToTriShape(NiShape* shape);
+    // Deletes a block; while raw blocks are held (their references cannot be
+    // renumbered) it detaches the block instead: references to it become -1.
+    void DeleteBlock(int id);
+    void DeleteBlocks(const std::vector<int>& ids);
+
+    // ---- block order and texture paths
+    // Puts the blocks reached from the root into depth-first tree order.
+    void PrettySortBlocks();
+    // Moves the shape blocks into the order of the given names.
+    void ApplyShapeOrder(const std::vector<std::string>& names);
+    // Normalises every texture path of every shape's shader.
+    void TrimTexturePaths();
+
+    // ---- shape transforms (angles in degrees; mask: vertex -> share of the change withheld)
+    using VertexMask = std::unordered_map<uint16_t, float>;
+    void MirrorShape(NiShape* shape, bool x, bool y, bool z);
+    void OffsetShape(NiShape* shape, const Vector3& offset, const VertexMask* mask = nullptr);
+    void ScaleShape(NiShape* shape, const Vector3& factors, const VertexMask* mask = nullptr);
+    void RotateShape(NiShape* shape, const Vector3& angles, const VertexMask* mask = nullptr);
+    void GetRootTranslation(Vector3& out) const;
+    bool GetNodeTransform(const std::string& name, MatTransform& out) const;
+    bool GetNodeTransformToRoot(const std::string& name, MatTransform& out) const;
+    bool SetNodeTransform(const std::string& name, const MatTransform& transform, bool rootChildrenOnly = false);
+
+    // ---- shape data and skin, for both geometry families
+    std::vector<Vector3>* GetShapePositions(NiShape* shape);
+    std::vector<Vector3>* GetShapeNormals(NiShape* shape, bool swap = false);
+    std::vector<Vector2>* GetShapeUvs(NiShape* shape);
+    std::vector<Color4>* GetShapeColors(const std::string& shapeName);
+    bool CopyShapePositions(NiShape* shape, std::vector<Vector3>& out);
+    bool CopyShapeUvs(NiShape* shape, std::vector<Vector2>& out);
+    void SetShapePositions(NiShape* shape, const std::vector<Vector3>& positions);
+    void SetShapeVertexPosition(NiShape* shape, const Vector3& position, int index);
+    void SetShapeUvs(NiShape* shape, const std::vector<Vector2>& uvs);
+    void SetShapeNormals(NiShape* shape, const std::vector<Vector3>& normals);
+    void SetShapeColors(const std::string& shapeName, const std::vector<Color4>& colors);
+    void InvertShapeUvs(NiShape* shape, bool u, bool v);
+    bool ReorderShapeTriangles(NiShape* shape, const std::vector<uint32_t>& order);
+    void RecalcShapeNormals(NiShape* shape, bool smooth = true, float smoothingAngle = 60.0f);
+    void RecalcShapeTangents(NiShape* shape);
+    void UpdateShapeBoundsByName(const std::string& shapeName);
+    void ResetConsistencyFlags(const std::string& shapeName);
+    // 0, or 1 without positions, 2 without target, 3 when the lengths differ.
+    int ComputePositionDiff(NiShape* shape, const std::vector<Vector3>* target,
+                            std::unordered_map<uint16_t, Vector3>& out, float scale = 1.0f);
+    int ComputeUvDiff(NiShape* shape, const std::vector<Vector2>* target, std::unordered_map<uint16_t, Vector3>& out,
+                      float scale = 1.0f);
+
+    int GetShapeBoneNames(NiShape* shape, std::vector<std::string>& out) const;
+    int GetShapeBoneIndices(NiShape* shape, std::vector<int>& out) const;
+    void SetShapeBoneIndices(NiShape* shape, const std::vector<int>& indices);
+    void ReplaceShapeBoneRef(const std::string& shapeName, int from, int to);
+    bool GetShapeBoneTransform(NiShape* shape, int bone, MatTransform& out);
+    bool SetShapeBoneTransform(NiShape* shape, int bone, const MatTransform& transform);
+    bool GetBoneTransformByName(NiShape* shape, const std::string& boneName, MatTransform& out);
+    bool GetShapeBoneBounds(NiShape* shape, int bone, BoundingSphere& out);
+    bool SetShapeBoneBounds(const std::string& shapeName, int bone, const BoundingSphere& bounds);
+    int GetBoneVertexWeights(NiShape* shape, int bone, std::unordered_map<uint16_t, float>& out);
+    int SetBoneVertexWeights(const std::string& shapeName, int bone, const std::unordered_map<uint16_t, float>& weights);
+    int SetVertexBoneWeights(const std::string& shapeName, uint16_t vertex, const std::vector<uint8_t>& boneIndices,
+                             const std::vector<float>& weights);
+    void ClearVertexBoneWeights(const std::string& shapeName);
+
 private:
     int FailLoad();
+    // In stream-100 files a skinned packed shape's vertices live in its partition.
+    bool PartitionsCarryVertices() const;
+    NiSkinPartition* FindPartition(NiShape* shape) const;
+    void TakeVerticesFromPartitions();
 
     NiHeader header;
     NiBlockList blocks;

@@ -239,14 +239,14 @@ TEST(NiHeaderEdit, StringTableFillAndRebuild) {
     g.at(0).label.SetString("y");
     g.Add().name.SetString("x");
     g.at(1).label.SetIndex(5); // had a string, now empty: gets an empty entry
-    g.Add();                   // -1 and empty: stays -1 until an empty entry exists
+    g.Add();                   // -1 and empty: stays -1
     g.header().RebuildStringTable(false);
     EXPECT_EQ(g.header().GetNumStringEntries(), 3);
     EXPECT_EQ(g.at(0).name.GetIndex(), 0);
     EXPECT_EQ(g.at(0).label.GetIndex(), 1);
     EXPECT_EQ(g.at(1).name.GetIndex(), 0);
     EXPECT_EQ(g.at(1).label.GetIndex(), 2);
-    EXPECT_EQ(g.at(2).name.GetIndex(), 2) << "an empty entry already stands";
+    EXPECT_EQ(g.at(2).name.GetIndex(), -1) << "no string, even with an empty entry in the table";
     EXPECT_EQ(g.header().GetMaxStringLength(), 1u);
 
     // Keeping the table appends only what is new.

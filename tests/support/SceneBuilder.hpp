@@ -1,0 +1,108 @@
+#pragma once
+
+// Small scenes built in memory through the library's own blocks, for tests
+// of document operations.
+
+#include "BlockTest.hpp"
+#include "GeometryData.hpp"
+#include "NifDocument.hpp"
+#include "Properties.hpp"
+#include "Shaders.hpp"
+
+#include <map>
+#include <set>
+
+namespace fixture {
+
+class Scene {
+public:
+    explicit Scene(uint32_t stream = 83) { doc.CreateNew(Skyrim(stream)); }
+
+    NiHeader& header() { return doc.GetHeader(); }
+    template <class T> T* at(int id) { return header().GetBlock<T>(id); }
+
+    template <class T> int Add(std::unique_ptr<T> block) { return header().AddBlock(std::move(block)); }
+
+    int AddNode(const std::string& name, int parent = 0) {
+        auto node = std::make_unique<NiNode>();
+        node->SetName(name);
+        const int id = Add(std::move(node));
+        Attach(parent, id);
+        return id;
+    }
+
+    // A triangle shape with its data: three vertices, one triangle.
+    int AddShape(const std::string& name, int parent = 0) {
+        auto data = std::make_unique<NiTriShapeData>();
+        const std::vector<Vector3> vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        const std::vector<Triangle> triangles = {{0, 1, 2}};
+        data->Create(&vertices, &triangles, nullptr, nullptr);
+        const int dataId = Add(std::move(data));
+        auto shape = std::make_unique<NiTriShape>();
+        shape->SetName(name);
+        shape->SetDataRef(dataId);
+        const int id = Add(std::move(shape));
+        Attach(parent, id);
+        doc.ResolveGeometryData();
+        return id;
+    }
+
+    // A lighting shader with a texture set, given to the shape.
+    int AddShader(int shape, const std::string& diffuse = "textures\\a.dds") {
+        auto set = std::make_unique<BSShaderTextureSet>();
+        set->textures[0].SetString(diffuse);
+        const int setId = Add(std::move(set));
+        auto shader = std::make_unique<BSLightingShaderProperty>();
+        shader->SetTextureSetIndex(setId);
+        const int id = Add(std::move(shader));
+        at<NiShape>(shape)->SetShaderPropertyRef(id);
+        return id;
+    }
+
+    void Attach(int parent, int child) {
+        if (auto* node = at<NiNode>(parent))
+            node->children.AddBlockRef(child);
+    }
+
+    NifDocument doc;
+};
+
+// What every block's references name, by block, whatever the order of its lists.
+class RefSnapshot {
+public:
+    explicit RefSnapshot(NifDocument& doc) {
+        for (auto& block : doc.GetBlocks())
+            targets[block.get()] = Targets(doc, *block);
+    }
+
+    // Every surviving block still names the blocks it named before; a
+    // reference to a block that is gone names nothing.
+    ::testing::AssertionResult StillHold(NifDocument& doc) const {
+        for (auto& block : doc.GetBlocks()) {
+            const auto it = targets.find(block.get());
+            if (it == targets.end())
+                continue;
+            std::multiset<const NiObject*> expected;
+            for (const NiObject* t : it->second)
+                expected.insert(doc.IndexOfBlock(t) == -1 ? nullptr : t);
+            if (Targets(doc, *block) != expected)
+                return ::testing::AssertionFailure() << block->GetBlockTypeName() << " names other blocks";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    static std::multiset<const NiObject*> Targets(NifDocument& doc, NiObject& block) {
+        std::set<int*> refs;
+        block.CollectChildRefs(refs, doc.GetHeader().Version());
+        block.CollectPointerRefs(refs, doc.GetHeader().Version());
+        std::multiset<const NiObject*> out;
+        for (const int* ref : refs)
+            out.insert(doc.GetHeader().GetBlock<NiObject>(*ref));
+        return out;
+    }
+
+    std::map<const NiObject*, std::multiset<const NiObject*>> targets;
+};
+
+} // namespace fixture

@@ -1,0 +1,44 @@
+#include "Steps.hpp"
+
+#include "Geometry.hpp"
+#include "NifDocument.hpp"
+
+#include <cstdio>
+
+void RemoveEditorMarkers(NifDocument& nif) {
+    // All markers go in one deletion, which ends as deleting them one by one
+    // would, without a pass over the whole file per marker.
+    std::vector<NiShape*> markers;
+    for (NiShape* shape : nif.CollectShapes()) {
+        if (shape->GetName() != "EditorMarker")
+            continue;
+        std::printf("Found an editor marker. Deleting...\n");
+        markers.push_back(shape);
+    }
+    nif.DeleteShapes(markers);
+}
+
+void MirrorShapes(NifDocument& nif, bool x, bool y, bool z) {
+    for (NiShape* shape : nif.CollectShapes())
+        nif.MirrorShape(shape, x, y, z);
+}
+
+void RotateShapes(NifDocument& nif, float x, float y, float z) {
+    const Vector3 angles{x, y, z};
+    for (NiShape* shape : nif.CollectShapes())
+        nif.RotateShape(shape, angles);
+}
+
+void ScaleShapes(NifDocument& nif, float x, float y, float z) {
+    // An absent option reads as 0: scaling that axis by 0 would flatten the mesh.
+    auto factor = [](float f) { return f == 0.0f ? 1.0f : f; };
+    const Vector3 factors{factor(x), factor(y), factor(z)};
+    for (NiShape* shape : nif.CollectShapes())
+        nif.ScaleShape(shape, factors);
+}
+
+void OffsetShapes(NifDocument& nif, float x, float y, float z) {
+    const Vector3 offset{x, y, z};
+    for (NiShape* shape : nif.CollectShapes())
+        nif.OffsetShape(shape, offset);
+}
