@@ -3,6 +3,7 @@
 #include "NifDocument.hpp"
 
 #include "Geometry.hpp"
+#include "PackedShapes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +25,36 @@ template <class T> T* At(std::vector<T>& list, size_t i) {
     return i < list.size() ? &list[i] : nullptr;
 }
 
-// Visits every vertex of a classic triangle shape; false for other shapes.
-template <class F> bool ForEachVertex(NiShape* shape, F&& visit) {
+// Visits every vertex of a classic triangle shape or of a packed-vertex shape
+// (all its packed vertices, or those below its vertex count); false for
+// other shapes. Packed directions are unpacked for the visit and packed again.
+template <class F> bool ForEachVertex(NiShape* shape, F&& visit, bool allPacked = false) {
+    if (auto* packed = dynamic_cast<BSTriShape*>(shape)) {
+        const bool normals = packed->HasNormals();
+        const bool tangents = packed->HasTangents();
+        const size_t n = allPacked ? packed->vertexData.size()
+                                   : std::min<size_t>(packed->numVertices, packed->vertexData.size());
+        for (size_t i = 0; i < n; ++i) {
+            PackedVertex& pv = packed->vertexData[i];
+            Vector3 normal{UnpackDirection(pv.normal[0]), UnpackDirection(pv.normal[1]), UnpackDirection(pv.normal[2])};
+            Vector3 tangent{UnpackDirection(pv.tangent[0]), UnpackDirection(pv.tangent[1]),
+                            UnpackDirection(pv.tangent[2])};
+            Vector3 bitangent{pv.bitangentX, UnpackDirection(pv.bitangentY), UnpackDirection(pv.bitangentZ)};
+            visit(VertexView{uint16_t(i), pv.vert, normals ? &normal : nullptr, tangents ? &tangent : nullptr,
+                             tangents ? &bitangent : nullptr});
+            if (normals)
+                for (int k = 0; k < 3; ++k)
+                    pv.normal[k] = PackDirection((&normal.x)[k]);
+            if (tangents) {
+                for (int k = 0; k < 3; ++k)
+                    pv.tangent[k] = PackDirection((&tangent.x)[k]);
+                pv.bitangentX = bitangent.x;
+                pv.bitangentY = PackDirection(bitangent.y);
+                pv.bitangentZ = PackDirection(bitangent.z);
+            }
+        }
+        return true;
+    }
     if (!dynamic_cast<NiTriBasedGeom*>(shape))
         return false;
     NiGeometryData* data = shape->GetGeometryData();
@@ -102,10 +131,13 @@ void NifDocument::MirrorShape(NiShape* shape, bool x, bool y, bool z) {
         return;
     const Vector3 factors{x ? -1.0f : 1.0f, y ? -1.0f : 1.0f, z ? -1.0f : 1.0f};
     const Matrix4 m = Diagonal(factors);
-    const bool changed = ForEachVertex(shape, [&](const VertexView& v) {
-        v.position = m * v.position;
-        TurnDirections(v, m);
-    });
+    const bool changed = ForEachVertex(
+        shape,
+        [&](const VertexView& v) {
+            v.position = m * v.position;
+            TurnDirections(v, m);
+        },
+        true);
     if (!changed)
         return;
     FollowBounds(shape, [&](const Vector3& c) { return m * c; }, 1.0f, false);

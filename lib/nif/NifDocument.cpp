@@ -135,7 +135,7 @@ void NifDocument::FinishLoad() {
     header.FillStringHandles();
     ResolveGeometryData();
     TrimTexturePaths();
-    TakeVerticesFromPartitions();
+    TakePackedVertices();
     RemoveInvalidTriangles();
 }
 
@@ -148,16 +148,17 @@ NiSkinPartition* NifDocument::FindPartition(NiShape* shape) const {
     return skin ? header.GetBlock<NiSkinPartition>(skin->skinPartition.index) : nullptr;
 }
 
-void NifDocument::TakeVerticesFromPartitions() {
-    if (!PartitionsCarryVertices())
-        return;
+void NifDocument::TakePackedVertices() {
     for (NiShape* s : CollectShapes()) {
         auto* shape = dynamic_cast<BSTriShape*>(s);
-        NiSkinPartition* partition = shape ? FindPartition(shape) : nullptr;
-        if (!partition)
+        if (!shape)
             continue;
-        shape->SetVertexData(partition->GetVertexData());
-        shape->SetTriangles(partition->GetAllTriangles());
+        if (NiSkinPartition* partition = PartitionsCarryVertices() ? FindPartition(shape) : nullptr) {
+            shape->SetVertexData(partition->GetVertexData());
+            shape->SetTriangles(partition->GetAllTriangles());
+        }
+        // A dynamic shape's positions live in its dynamic array, skinned or
+        // not: without them the save would rebuild that array from nothing.
         if (auto* dynamic = dynamic_cast<BSDynamicTriShape*>(shape))
             dynamic->TakeDynamicPositions();
     }

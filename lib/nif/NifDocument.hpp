@@ -184,10 +184,11 @@ public:
 
 private:
     int FailLoad();
-    // In stream-100 files a skinned packed shape's vertices live in its partition.
+    // In stream-100 files a skinned packed shape's vertices live in its
+    // partition, and a dynamic shape's positions in its dynamic array.
     bool PartitionsCarryVertices() const;
     NiSkinPartition* FindPartition(NiShape* shape) const;
-    void TakeVerticesFromPartitions();
+    void TakePackedVertices();
 
     NiHeader header;
     NiBlockList blocks;

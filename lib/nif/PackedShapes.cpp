@@ -517,8 +517,15 @@ void BSDynamicTriShape::CalcDynamicData() {
 
 void BSDynamicTriShape::TakeDynamicPositions() {
     const size_t n = std::min({size_t(numVertices), vertexData.size(), dynamicData.size()});
-    for (size_t i = 0; i < n; ++i)
+    // Without a position part the packed record has no room for the
+    // bitangent's x either: the dynamic array's fourth component holds it
+    // (CalcDynamicData puts it there), so it is taken back too.
+    const bool bitangentHere = !vertexDesc.HasFlag(VF_VERTEX);
+    for (size_t i = 0; i < n; ++i) {
         vertexData[i].vert = Vector3(dynamicData[i].x, dynamicData[i].y, dynamicData[i].z);
+        if (bitangentHere)
+            vertexData[i].bitangentX = dynamicData[i].w;
+    }
 }
 
 void BSDynamicTriShape::Create(const std::vector<Vector3>* verts, const std::vector<Triangle>* tris,

@@ -174,4 +174,20 @@ TEST(DocumentEdit, PruneAndStripsToTriangles) {
     EXPECT_EQ(s.at<NiTriShapeData>(dataId)->numVertices, 4);
 }
 
+TEST(DocumentEdit, UnskinnedDynamicShapeKeepsItsPositions) {
+    Scene s(100);
+    auto shape = std::make_unique<BSDynamicTriShape>();
+    const std::vector<Vector3> vertices = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    const std::vector<Triangle> triangles = {{0, 1, 2}};
+    shape->Create(&vertices, &triangles, nullptr, nullptr);
+    s.Attach(0, s.Add(std::move(shape)));
+    const std::string first = s.doc.SaveToBytes();
+    NifDocument back;
+    ASSERT_EQ(back.LoadFromBytes(first), 0);
+    std::vector<Vector3> positions;
+    ASSERT_TRUE(back.CopyShapePositions(back.CollectShapes()[0], positions));
+    EXPECT_EQ(positions[2].z, 9.0f);
+    EXPECT_TRUE(back.SaveToBytes() == first);
+}
+
 } // namespace

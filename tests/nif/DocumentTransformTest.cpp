@@ -27,8 +27,8 @@ struct Framed {
     NiShape* shape() { return s.at<NiShape>(id); }
 };
 
-::testing::AssertionResult Near(const Vector3& a, const Vector3& b) {
-    if (std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f)
+::testing::AssertionResult Near(const Vector3& a, const Vector3& b, float tolerance = 1e-5f) {
+    if (std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x << ", "
                                          << b.y << ", " << b.z << ")";
@@ -107,6 +107,34 @@ TEST(DocumentTransform, OffsetAndMasks) {
     EXPECT_TRUE(Near(m.data->vertices[2], {2, 1, 0}));
     m.s.doc.ScaleShape(m.shape(), {3, 3, 3}, &mask);
     EXPECT_TRUE(Near(m.data->vertices[1], {4, 0, 0}));
+}
+
+TEST(DocumentTransform, PackedShapesMoveWithTheirDirections) {
+    Scene s(100);
+    auto* shape = s.at<BSTriShape>(s.AddPackedShape("Body"));
+    auto normal = [&](size_t i) { return (*shape->UpdateRawNormals(false))[i]; };
+    auto position = [&](size_t i) { return (*shape->UpdateRawVertices())[i]; };
+
+    s.doc.MirrorShape(shape, false, false, true);
+    // Packed directions are bytes: a step is 2/255.
+    const float byteStep = 2.0f / 255.0f;
+    EXPECT_TRUE(Near(normal(0), {0, 0, -1}, byteStep));
+    std::vector<Triangle> t;
+    shape->GetTriangles(t);
+    EXPECT_EQ(t[0].i0, 2) << "the winding is reversed";
+
+    s.doc.RotateShape(shape, {0, 0, 90});
+    EXPECT_TRUE(Near(position(1), {0, 1, 0}));
+    s.doc.RotateShape(shape, {90, 0, 0});
+    EXPECT_TRUE(Near(normal(0), {0, 1, 0}, byteStep));
+
+    s.doc.ScaleShape(shape, {1, 1, 3});
+    EXPECT_TRUE(Near(position(1), {0, 0, 3}));
+    s.doc.OffsetShape(shape, {1, 1, 1});
+    EXPECT_TRUE(Near(position(0), {1, 1, 1}));
+    const BoundingSphere b = shape->GetBounds();
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_LE((position(i) - b.center).Dot(position(i) - b.center), b.radius * b.radius * 1.0001f);
 }
 
 TEST(DocumentTransform, OtherShapesAreLeftAlone) {

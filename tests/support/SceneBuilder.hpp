@@ -6,6 +6,7 @@
 #include "BlockTest.hpp"
 #include "GeometryData.hpp"
 #include "NifDocument.hpp"
+#include "PackedShapes.hpp"
 #include "Properties.hpp"
 #include "Shaders.hpp"
 
@@ -44,6 +45,20 @@ public:
         const int id = Add(std::move(shape));
         Attach(parent, id);
         doc.ResolveGeometryData();
+        return id;
+    }
+
+    // A packed-vertex shape: three vertices with normals facing +z, one triangle.
+    int AddPackedShape(const std::string& name, int parent = 0) {
+        auto shape = std::make_unique<BSTriShape>();
+        shape->SetName(name);
+        const std::vector<Vector3> vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        const std::vector<Vector3> normals(3, Vector3{0, 0, 1});
+        const std::vector<Vector2> uvs = {{0, 0}, {1, 0}, {0, 1}};
+        const std::vector<Triangle> triangles = {{0, 1, 2}};
+        shape->Create(&vertices, &triangles, &uvs, &normals);
+        const int id = Add(std::move(shape));
+        Attach(parent, id);
         return id;
     }
 
