@@ -1,54 +1,41 @@
 // Writes the sample mesh that the README runs brindlecut on: a stream-83
-// (Skyrim) file with a root node, a textured cube and an editor marker.
+// (Skyrim) file with a textured cube, a blade skinned to two bones, and an
+// editor marker, its texture paths in the loose form that exporters leave.
 
-#include "NifBytes.hpp"
+#include "GeometryData.hpp"
+#include "NifDocument.hpp"
+#include "Shaders.hpp"
 
-#include <fstream>
 #include <iostream>
 
 namespace {
 
-using fixture::Bytes;
+// A classic shape under the root, with normals and UVs and its own shader.
+NiTriShape* AddShape(NifDocument& doc, const std::string& name, const std::vector<Vector3>& vertices,
+                     const std::vector<Triangle>& triangles, const std::string& texture) {
+    NiHeader& header = doc.GetHeader();
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uvs;
+    for (const Vector3& v : vertices) {
+        normals.push_back(Vector3(v).Normalize());
+        uvs.push_back({v.x * 0.5f + 0.5f, v.y * 0.5f + 0.5f});
+    }
+    auto data = std::make_unique<NiTriShapeData>();
+    data->Create(&vertices, &triangles, &uvs, &normals);
+    data->SetVertexColors(true);
+    auto set = std::make_unique<BSShaderTextureSet>(header.Version());
+    set->textures[0].SetString(texture);
+    auto shader = std::make_unique<BSLightingShaderProperty>(header.Version());
+    shader->SetTextureSetIndex(header.AddBlock(std::move(set)));
 
-Bytes AVObject(int32_t name, float x) {
-    Bytes b;
-    b.i32(name).u32(0).i32(-1);                                  // name, extra data, controller
-    b.u32(0x8000E).floats({x, 0, 0}).floats({1, 0, 0, 0, 1, 0, 0, 0, 1}).f32(1); // flags, transform
-    b.i32(-1);                                                   // collision
-    return b;
-}
-
-Bytes Shape(int32_t name, float x, int32_t data) {
-    Bytes b = AVObject(name, x);
-    b.i32(data).i32(-1);                   // data, skin
-    b.u32(0).i32(0).u8(0);                 // materials, active material, needs update
-    b.i32(-1).i32(-1);                     // shader, alpha
-    return b;
-}
-
-// A unit cube: eight corners with normals and UVs, twelve triangles.
-Bytes CubeData() {
-    const float c[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                           {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    const uint16_t tris[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                                  {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
-    Bytes b;
-    b.i32(0).u16(8).u8(0).u8(0).u8(1);
-    for (const auto& v : c)
-        b.floats({v[0], v[1], v[2]});
-    b.u16(0x0001).u32(0).u8(1);            // data flags (one UV set), material CRC, has normals
-    for (const auto& v : c)
-        b.floats({v[0] * 0.57735f, v[1] * 0.57735f, v[2] * 0.57735f});
-    b.floats({0, 0, 0, 1.7320508f});       // bounds
-    b.u8(0);                               // no vertex colours
-    for (const auto& v : c)
-        b.floats({(v[0] + 1) / 2, (v[1] + 1) / 2});
-    b.u16(0).i32(-1);                      // consistency, additional data
-    b.u16(12).u32(36).u8(1);
-    for (const auto& t : tris)
-        b.u16(t[0]).u16(t[1]).u16(t[2]);
-    b.u16(0);                              // match groups
-    return b;
+    auto shape = std::make_unique<NiTriShape>();
+    shape->SetName(name);
+    shape->SetDataRef(header.AddBlock(std::move(data)));
+    shape->SetShaderPropertyRef(header.AddBlock(std::move(shader)));
+    NiTriShape* added = shape.get();
+    doc.FindRootNode()->children.AddBlockRef(header.AddBlock(std::move(shape)));
+    doc.ResolveGeometryData();
+    return added;
 }
 
 } // namespace
@@ -58,18 +45,45 @@ int main(int argc, char** argv) {
         std::cerr << "usage: make_sample OUTPUT\n";
         return 2;
     }
-    fixture::File f;
-    f.streamVersion = 83;
-    f.creator = "brindlecut";
-    f.strings = {"Scene Root", "Cube", "EditorMarker"};
-    const Bytes root = AVObject(0, 0).u32(2).i32(1).i32(3).u32(0); // two children, no effects
-    f.Add("BSFadeNode", root);
-    f.Add("NiTriShape", Shape(1, 0, 2));
-    f.Add("NiTriShapeData", CubeData());
-    f.Add("NiTriShape", Shape(2, 3, 4));
-    f.Add("NiTriShapeData", CubeData());
-    std::ofstream out(argv[1], std::ios::binary);
-    const std::string bytes = f.Data();
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return out.good() ? 0 : 1;
+    NiFileVersion version;
+    version.SetFileVersion(NiVersion::V20_2_0_7);
+    version.SetUserVersion(12);
+    version.SetStreamVersion(83);
+    NifDocument doc;
+    doc.CreateNew(version);
+
+    const std::vector<Vector3> cube = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                       {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const std::vector<Triangle> cubeFaces = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                             {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    AddShape(doc, "Cube", cube, cubeFaces, "Data/Textures//Sample/cube.dds");
+
+    // A blade along y: its lower half follows the first bone, its upper half the second.
+    std::vector<Vector3> blade;
+    std::vector<Triangle> bladeFaces;
+    for (uint16_t i = 0; i < 6; ++i) {
+        blade.push_back({-0.2f, float(i), 0});
+        blade.push_back({0.2f, float(i), 0});
+        if (i > 0)
+            bladeFaces.insert(bladeFaces.end(), {{uint16_t(2 * i - 2), uint16_t(2 * i - 1), uint16_t(2 * i)},
+                                                 {uint16_t(2 * i - 1), uint16_t(2 * i + 1), uint16_t(2 * i)}});
+    }
+    NiTriShape* skinned = AddShape(doc, "Blade", blade, bladeFaces, "textures\\sample\\blade.dds");
+    const int bone0 = doc.AddNodeUnderRoot("Bone01", MatTransform());
+    const int bone1 = doc.AddNodeUnderRoot("Bone02", MatTransform());
+    doc.AddSkinBlocks(skinned);
+    doc.SetShapeBoneIndices(skinned, {bone0, bone1});
+    std::unordered_map<uint16_t, float> lower, upper;
+    for (uint16_t v = 0; v < blade.size(); ++v) {
+        const float t = blade[v].y / 5.0f;
+        lower[v] = 1.0f - t;
+        upper[v] = t;
+    }
+    doc.SetBoneVertexWeights("Blade", 0, lower);
+    doc.SetBoneVertexWeights("Blade", 1, upper);
+    doc.RebuildSkinPartitions(skinned);
+
+    AddShape(doc, "EditorMarker", {{0, 0, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}}, {{0, 1, 2}}, "marker.dds");
+
+    return doc.SaveToPath(argv[1]) == 0 ? 0 : 1;
 }

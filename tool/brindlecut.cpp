@@ -2,6 +2,7 @@
 // in one fixed order, and writes the result to a second file.
 
 #include "NifDocument.hpp"
+#include "OptimizeForSse.hpp"
 #include "Steps.hpp"
 
 #include <cxxopts.hpp>
@@ -111,7 +112,9 @@ void RunSteps(NifDocument& nif, const OptimizerOptions& o) {
         const uint32_t stream = nif.GetHeader().GetVersion()->GetStreamVersion();
         if (stream != 83 && o.forceOptimization)
             out << "forcing optimization. File is already on SSE format." << std::endl;
-        else if (stream != 83)
+        if (stream == 83 || o.forceOptimization)
+            OptimizeForSse(nif, o.isHeadPart, !o.noRemoveParallax, !o.noCalcBounds);
+        else
             out << "skipping optimization. File is already on SSE format." << std::endl;
     }
 }

@@ -243,7 +243,7 @@ void AddShaderBlocks(const NiHeader& header, int shaderId, std::vector<int>& out
 }
 
 // A skin instance's own blocks: its data and partition (or bone data), itself.
-void AddSkinBlocks(const NiHeader& header, int skinId, std::vector<int>& out) {
+void CollectSkinBlocks(const NiHeader& header, int skinId, std::vector<int>& out) {
     if (const auto* skin = header.GetBlock<NiSkinInstance>(skinId)) {
         out.push_back(skin->skinData.index);
         out.push_back(skin->skinPartition.index);
@@ -282,7 +282,7 @@ void NifDocument::DeleteShapeSkin(NiShape* shape) {
         return;
     if (header.GetBlock<NiBoneContainer>(shape->GetSkinInstanceRef())) {
         std::vector<int> ids;
-        AddSkinBlocks(header, shape->GetSkinInstanceRef(), ids);
+        CollectSkinBlocks(header, shape->GetSkinInstanceRef(), ids);
         DeleteBlocks(ids);
         shape->SetSkinInstanceRef(-1);
     }
@@ -315,7 +315,7 @@ void NifDocument::DeleteShapes(const std::vector<NiShape*>& shapes) {
         for (const auto& ref : shape->properties.Refs())
             if (header.GetBlock<BSShaderPPLightingProperty>(ref.index))
                 AddShaderBlocks(header, ref.index, ids);
-        AddSkinBlocks(header, shape->GetSkinInstanceRef(), ids);
+        CollectSkinBlocks(header, shape->GetSkinInstanceRef(), ids);
         for (const auto& ref : shape->properties.Refs())
             ids.push_back(ref.index);
         for (const auto& ref : shape->extraDataList.Refs())

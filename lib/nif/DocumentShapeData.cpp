@@ -14,12 +14,6 @@
 
 namespace {
 
-// A colour channel as a byte: 1.0 is 255, anything else floor(c × 256), clamped.
-uint8_t ColorByte(float c) {
-    c = std::clamp(c, 0.0f, 1.0f);
-    return c == 1.0f ? 255 : uint8_t(std::floor(c * 256.0f));
-}
-
 // The data block of a classic shape; null for any other shape.
 NiGeometryData* ClassicData(const NiHeader& header, NiShape* shape) {
     if (!dynamic_cast<NiTriBasedGeom*>(shape))
@@ -138,14 +132,8 @@ void NifDocument::SetShapeColors(const std::string& shapeName, const std::vector
         std::copy_n(colors.begin(), std::min(colors.size(), data->vertexColors.size()), data->vertexColors.begin());
     } else if (auto* packed = dynamic_cast<BSTriShape*>(shape)) {
         packed->SetVertexColors(true);
-        for (size_t i = 0; i < colors.size() && i < packed->vertexData.size(); ++i) {
-            const Color4& c = colors[i];
-            uint8_t* out = packed->vertexData[i].colors;
-            out[0] = ColorByte(c.r);
-            out[1] = ColorByte(c.g);
-            out[2] = ColorByte(c.b);
-            out[3] = ColorByte(c.a);
-        }
+        for (size_t i = 0; i < colors.size() && i < packed->vertexData.size(); ++i)
+            PackColor(colors[i], packed->vertexData[i].colors);
     }
 }
 

@@ -16,10 +16,22 @@ class NiMaterialProperty;
 class NiStencilProperty;
 class NiExtraData;
 class NiSkinPartition;
+struct DismemberPartition;
+struct SubIndexSegmentTable;
 
 struct NifLoadOptions {
     // Normalised texture paths also receive the prefix "Data\".
     bool prefixDataFolder = false;
+};
+
+// The switches of the conversion of a classic shape to a packed-vertex shape.
+struct PackedConversionOptions {
+    // Unsegmented shapes become dynamic shapes and may receive eye data.
+    bool headPart = false;
+    // Lighting shaders of the parallax type lose their parallax.
+    bool removeParallax = true;
+    // Skinned shapes keep the bounds computed from their vertices.
+    bool calcBounds = true;
 };
 
 struct NifSaveOptions {
@@ -181,6 +193,42 @@ public:
     int SetVertexBoneWeights(const std::string& shapeName, uint16_t vertex, const std::vector<uint8_t>& boneIndices,
                              const std::vector<float>& weights);
     void ClearVertexBoneWeights(const std::string& shapeName);
+
+    // ---- skin partitions
+    // Recomputes the shape's partitions from its skin data's weights: every
+    // partition within the bone limit of the document's layout (18 legacy, 80
+    // stream 100, else none), four normalised weights per vertex.
+    void RebuildSkinPartitions(NiShape* shape);
+    // Turns every partition's strips into a triangle list; true when any had strips.
+    bool ConvertPartitionStripsToTriangles(NiShape* shape);
+    // Recomputes the dismember part flags: bit 0 (visible) and bit 8 (palette starts).
+    void RefreshPartitionFlags(NiShape* shape);
+    // One partition holding every vertex and triangle of the shape.
+    void MakeSinglePartition(NiShape* shape);
+    // Gives an unskinned shape the skin blocks of its layout and one partition;
+    // the shape's shader is marked skinned in every case.
+    void AddSkinBlocks(NiShape* shape);
+    // Appends each partition's vertex map and triangles to the lists (which
+    // are not cleared first); the dismember list is replaced.
+    bool GetShapePartitions(NiShape* shape, std::vector<DismemberPartition>& dismember,
+                            std::vector<std::vector<uint16_t>>& vertexMaps,
+                            std::vector<std::vector<Triangle>>& triangles) const;
+    // Partitions that end up without vertices are removed, with their dismember entries.
+    void SetShapePartitions(NiShape* shape, const std::vector<DismemberPartition>& dismember,
+                            const std::vector<std::vector<uint16_t>>& vertexMaps,
+                            const std::vector<std::vector<Triangle>>& triangles);
+    // Only a BSSubIndexTriShape has a segmentation.
+    bool GetShapeSegmentation(NiShape* shape, SubIndexSegmentTable& out) const;
+    void SetShapeSegmentation(NiShape* shape, const SubIndexSegmentTable& table);
+
+    // ---- conversion to the packed-vertex layout
+    // Replaces a classic shape (one with a geometry-data block) by a packed-vertex
+    // shape built from its data, at the same block index; false when the shape has
+    // no data. The document's version should be the target layout's already.
+    bool ConvertShapeToPacked(NiShape* shape, const PackedConversionOptions& options);
+    // Deletes every block of the type that nothing holds as a child; while raw
+    // blocks are held (whose references cannot be renumbered) nothing moves.
+    void DeleteUnreferencedBlocksOfType(const std::string& typeName);
 
 private:
     int FailLoad();

@@ -112,6 +112,18 @@ struct PackedVertex {
 uint8_t PackDirection(float c);
 inline float UnpackDirection(uint8_t b) { return float(b) / 255.0f * 2.0f - 1.0f; }
 inline float UnpackColor(uint8_t b) { return float(b) / 255.0f; }
+// A colour channel as a byte: clamped to [0, 1]; exactly 1 is 255, anything
+// else floor(c × 256), so 0.5 gives 128 and 0.999 gives 255.
+inline uint8_t PackColor(float c) {
+    c = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
+    return c == 1.0f ? 255 : uint8_t(c * 256.0f);
+}
+inline void PackColor(const Color4& c, uint8_t out[4]) {
+    out[0] = PackColor(c.r);
+    out[1] = PackColor(c.g);
+    out[2] = PackColor(c.b);
+    out[3] = PackColor(c.a);
+}
 
 // Where each part of a vertex record lies for one descriptor and version.
 // The parts follow one another in layout order; the record is as long as the

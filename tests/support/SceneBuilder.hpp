@@ -9,6 +9,7 @@
 #include "PackedShapes.hpp"
 #include "Properties.hpp"
 #include "Shaders.hpp"
+#include "Skin.hpp"
 
 #include <map>
 #include <set>
@@ -59,6 +60,53 @@ public:
         shape->Create(&vertices, &triangles, &uvs, &normals);
         const int id = Add(std::move(shape));
         Attach(parent, id);
+        return id;
+    }
+
+    // A shape over the given mesh: packed-vertex (positions only) or classic.
+    int AddMesh(const std::string& name, const std::vector<Vector3>& vertices, const std::vector<Triangle>& triangles,
+                bool packed, int parent = 0) {
+        int id = -1;
+        if (packed) {
+            auto shape = std::make_unique<BSTriShape>();
+            shape->SetName(name);
+            shape->Create(&vertices, &triangles, nullptr, nullptr);
+            id = Add(std::move(shape));
+        } else {
+            auto data = std::make_unique<NiTriShapeData>();
+            data->Create(&vertices, &triangles, nullptr, nullptr);
+            auto shape = std::make_unique<NiTriShape>();
+            shape->SetName(name);
+            shape->SetDataRef(Add(std::move(data)));
+            id = Add(std::move(shape));
+        }
+        Attach(parent, id);
+        doc.ResolveGeometryData();
+        return id;
+    }
+
+    // Skin blocks for the shape: skin data whose bone b carries weights[b], an
+    // empty partition block and an instance (a dismember one when asked) that
+    // the shape then uses. Returns the instance's index.
+    int AddSkin(int shape, const std::vector<std::vector<SkinVertexWeight>>& weights, bool dismember = true) {
+        auto data = std::make_unique<NiSkinData>();
+        for (const auto& list : weights) {
+            SkinBoneRecord& bone = data->bones.emplace_back();
+            bone.numVertices = uint16_t(list.size());
+            bone.vertexWeights = list;
+        }
+        data->numBones = uint32_t(data->bones.size());
+        std::unique_ptr<NiSkinInstance> instance;
+        if (dismember)
+            instance = std::make_unique<BSDismemberSkinInstance>();
+        else
+            instance = std::make_unique<NiSkinInstance>();
+        instance->SetSkinDataRef(Add(std::move(data)));
+        instance->SetSkinPartitionRef(Add(std::make_unique<NiSkinPartition>()));
+        instance->SetSkeletonRootRef(0);
+        const int id = Add(std::move(instance));
+        at<NiShape>(shape)->SetSkinInstanceRef(id);
+        at<NiShape>(shape)->SetSkinned(true);
         return id;
     }
 

@@ -1,0 +1,184 @@
+// The conversion of a classic shape (vertices in a geometry-data block) to a
+// packed-vertex shape, shared by the program's conversion and the library's.
+
+#include "NifDocument.hpp"
+
+#include "ExtraData.hpp"
+#include "GeometryData.hpp"
+#include "PackedShapes.hpp"
+#include "Shaders.hpp"
+#include "Skin.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// What a shape's shader decides about the new shape.
+struct ShaderRules {
+    bool eyeMapping = false;
+    bool keepNormals = true;
+};
+
+ShaderRules ApplyShaderRules(const NiHeader& header, NiShader* shader, bool& dropColors, bool removeParallax) {
+    ShaderRules rules;
+    auto* bs = dynamic_cast<BSShaderProperty*>(shader);
+    const bool lighting = shader && shader->HasType<BSLightingShaderProperty>();
+    if (!bs || (!lighting && !shader->HasType<BSEffectShaderProperty>()))
+        return rules;
+    rules.eyeMapping = bs->HasFlag(ShaderFlags1::EyeEnvironmentMapping);
+    if (lighting && bs->HasFlag(ShaderFlags1::ModelSpaceNormals))
+        rules.keepNormals = false;
+    if (bs->HasFlag(ShaderFlags2::TreeAnimation))
+        dropColors = false;
+    if (dropColors)
+        bs->SetFlag(ShaderFlags2::VertexColors, false);
+    if (lighting && removeParallax && shader->GetShaderType() == 3) {
+        shader->SetShaderType(0);
+        bs->SetFlag(ShaderFlags1::Parallax, false);
+        if (auto* set = header.GetBlock<BSShaderTextureSet>(shader->GetTextureSetIndex());
+            set && set->numTextures >= 4 && set->textures.size() >= 4)
+            set->textures[3].Clear();
+    }
+    return rules;
+}
+
+// The old partition's weights, bone indices and triangles in terms of the
+// shape's vertices. Positions taken from the file that name nothing (a
+// corner past the vertex map, a palette position past the bone list) are
+// skipped: that vertex keeps zero weights, that triangle is dropped; a bone
+// past 255 cannot be a one-byte index, so its vertex keeps zero weights.
+void MoveSkinIntoVertices(NiSkinPartition& partition, BSTriShape& shape) {
+    std::vector<PackedVertex>& vertices = shape.vertexData;
+    for (SkinPartitionRecord& record : partition.partitions) {
+        for (size_t j = 0; j < record.vertexMap.size(); ++j) {
+            const uint16_t v = record.vertexMap[j];
+            if (v >= vertices.size())
+                continue;
+            PackedVertex& pv = vertices[v];
+            if (record.hasVertexWeights && j < record.vertexWeights.size())
+                std::copy_n(record.vertexWeights[j].begin(), 4, pv.weights);
+            if (record.hasBoneIndices && j < record.boneIndices.size()) {
+                VertexBoneIndices bones{};
+                bool valid = true;
+                for (int k = 0; k < 4; ++k) {
+                    const uint8_t slot = record.boneIndices[j][k];
+                    valid = valid && slot < record.bones.size() && record.bones[slot] <= 0xFF;
+                    bones[k] = valid ? uint8_t(record.bones[slot]) : 0;
+                }
+                if (valid) {
+                    std::copy(bones.begin(), bones.end(), pv.weightBones);
+                } else {
+                    std::fill(std::begin(pv.weights), std::end(pv.weights), 0.0f);
+                    std::fill(std::begin(pv.weightBones), std::end(pv.weightBones), uint8_t(0));
+                }
+            }
+        }
+        std::vector<Triangle> triangles;
+        triangles.reserve(record.triangles.size());
+        for (const Triangle& t : record.triangles) {
+            if (t.i0 >= record.vertexMap.size() || t.i1 >= record.vertexMap.size() || t.i2 >= record.vertexMap.size())
+                continue;
+            Triangle mapped(record.vertexMap[t.i0], record.vertexMap[t.i1], record.vertexMap[t.i2]);
+            mapped.RotateSmallestFirst();
+            triangles.push_back(mapped);
+        }
+        record.triangles = triangles;
+        record.shapeTriangles = triangles;
+        record.numTriangles = uint16_t(triangles.size());
+    }
+}
+
+} // namespace
+
+bool NifDocument::ConvertShapeToPacked(NiShape* shape, const PackedConversionOptions& options) {
+    const int index = IndexOfBlock(shape);
+    NiGeometryData* data = shape ? header.GetBlock<NiGeometryData>(shape->GetDataRef()) : nullptr;
+    if (index < 0 || !data)
+        return false;
+
+    const std::vector<Vector3> positions = data->vertices;
+    std::vector<Vector3> normals = data->normals;
+    const std::vector<Color4> colors = data->HasVertexColors() ? data->vertexColors : std::vector<Color4>{};
+    const std::vector<Vector2> uvs = data->uvSets.empty() ? std::vector<Vector2>{} : data->uvSets[0];
+    std::vector<Triangle> triangles;
+    const bool hasTriangles = data->GetTriangles(triangles);
+
+    bool dropColors = std::all_of(colors.begin(), colors.end(), [](const Color4& c) { return c == Color4(1, 1, 1, 1); });
+    const ShaderRules rules = ApplyShaderRules(header, FindShaderProperty(shape), dropColors, options.removeParallax);
+    if (!rules.keepNormals)
+        normals.clear();
+
+    auto* segmented = dynamic_cast<BSSegmentedTriShape*>(shape);
+    std::unique_ptr<BSTriShape> packed;
+    if (segmented)
+        packed = std::make_unique<BSSubIndexTriShape>();
+    else if (options.headPart)
+        packed = std::make_unique<BSDynamicTriShape>();
+    else
+        packed = std::make_unique<BSTriShape>();
+
+    packed->SetName(shape->GetName());
+    packed->SetControllerIndex(shape->GetControllerIndex());
+    packed->SetSkinInstanceRef(shape->GetSkinInstanceRef());
+    packed->SetShaderPropertyRef(shape->GetShaderPropertyRef());
+    packed->SetAlphaPropertyRef(shape->GetAlphaPropertyRef());
+    packed->SetCollisionRef(shape->GetCollisionRef());
+    packed->properties = shape->properties;
+    packed->extraDataList = shape->extraDataList;
+    packed->transform = shape->transform;
+
+    packed->Create(&positions, hasTriangles ? &triangles : nullptr, uvs.empty() ? nullptr : &uvs,
+                   normals.empty() ? nullptr : &normals);
+    packed->flags = shape->flags;
+    if (segmented) {
+        auto* subIndex = static_cast<BSSubIndexTriShape*>(packed.get());
+        subIndex->numSegments = segmented->numSegments;
+        subIndex->segments = segmented->segments;
+    }
+    if (!(shape->IsSkinned() && options.calcBounds))
+        packed->SetBounds(data->GetBounds());
+
+    if (packed->GetNumVertices() == 0) {
+        packed->SetVertices(false);
+    } else {
+        if (!dropColors && !colors.empty()) {
+            packed->SetVertexColors(true);
+            for (size_t i = 0; i < packed->vertexData.size() && i < colors.size(); ++i)
+                PackColor(colors[i], packed->vertexData[i].colors);
+        }
+        for (const auto& ref : packed->extraDataList.Refs()) {
+            const auto* extra = header.GetBlock<NiStringExtraData>(ref.index);
+            if (!extra || extra->GetStringValue().find("NiOptimizeKeep") == std::string::npos)
+                continue;
+            packed->particleDataSize = uint32_t(6 * packed->GetNumVertices() + 3 * triangles.size());
+            packed->particleVertices = positions;
+            packed->particleNormals.assign(positions.size(), Vector3{1, 0, 0});
+            if (!normals.empty() && normals.size() == positions.size())
+                packed->particleNormals = normals;
+            packed->particleTriangles = triangles;
+        }
+        packed->SetSkinned(shape->IsSkinned());
+        if (shape->IsSkinned()) {
+            const auto* skin = header.GetBlock<NiSkinInstance>(shape->GetSkinInstanceRef());
+            if (auto* partition = skin ? header.GetBlock<NiSkinPartition>(skin->skinPartition.index) : nullptr) {
+                ConvertPartitionStripsToTriangles(shape);
+                MoveSkinIntoVertices(*partition, *packed);
+            }
+        }
+    }
+    if (!segmented && options.headPart && rules.eyeMapping)
+        packed->SetEyeData(true);
+
+    BSTriShape* converted = packed.get();
+    header.ReplaceBlock(index, std::move(packed));
+    RebuildSkinPartitions(converted);
+    return true;
+}
+
+void NifDocument::DeleteUnreferencedBlocksOfType(const std::string& typeName) {
+    // With raw blocks the deletion would shift indices they may hold; an
+    // unreferenced block is harmless where it stands.
+    if (!hasUnknownBlocks)
+        header.DeleteBlocksOfType(typeName, true);
+}
