@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-fuzz_seconds=${FUZZ_SECONDS:-60}
+fuzz_runs=${FUZZ_RUNS:-400000}
 
 bash scripts/setup.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
@@ -20,5 +20,9 @@ corpus=build-asan/fuzz-corpus
 mkdir -p "$corpus"
 build-asan/fuzz/make_fuzz_seeds "$corpus"
 cp examples/*.nif fuzz/regressions/* "$corpus"/
-build-asan/fuzz/load_fuzzer -max_total_time="$fuzz_seconds" -max_len=65536 -print_final_stats=1 "$corpus"
+# The sample in the Special Edition layout too: packed vertices, stream-100 partitions.
+build-asan/tool/brindlecut -i examples/sample.nif -o "$corpus"/sample-sse.nif --optimize-for-sse > /dev/null
+# A fixed seed and run count keep the run the same from one CI run to the next;
+# the time cap keeps a slow machine within bounds.
+build-asan/fuzz/load_fuzzer -seed=1 -runs="$fuzz_runs" -max_total_time=180 -max_len=65536 -print_final_stats=1 "$corpus"
 echo "all tests passed"

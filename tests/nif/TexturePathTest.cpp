@@ -11,8 +11,9 @@ std::string ByRegex(const std::string& path, bool prefix) {
     if (path.empty())
         return path;
     using std::regex;
-    std::string p = std::regex_replace(path, regex("/+|\\\\+"), "\\");
-    p = std::regex_replace(p, regex("^(.*?)\\\\textures\\\\", regex::icase), "");
+    std::string p = std::regex_replace(path, regex("[/\\\\]+"), "\\");
+    if (!std::regex_search(p, regex("^\\\\*textures\\\\", regex::icase)))
+        p = std::regex_replace(p, regex("^(.*?)\\\\textures\\\\", regex::icase), "");
     p = std::regex_replace(p, regex("^\\\\+"), "");
     p = std::regex_replace(p, regex("^(?!^textures\\\\)", regex::icase), "textures\\");
     if (prefix)
@@ -25,7 +26,6 @@ TEST(TexturePath, Normalises) {
         std::string in;
         bool prefix;
         std::string out;
-        bool stable = true;  // normalising the result again changes nothing
     };
     const std::vector<Case> cases = {
         {"Games/Data//Textures/Armor/a.dds", false, "textures\\Armor\\a.dds"},
@@ -38,20 +38,19 @@ TEST(TexturePath, Normalises) {
         {"data\\Textures\\a.dds", true, "Data\\textures\\a.dds"},
         {"DATA\\TEXTURES\\a.dds", true, "Data\\textures\\a.dds"},
         {"armor/iron/cuirass_n.dds", false, "textures\\armor\\iron\\cuirass_n.dds"},
-        {"a/\\b.dds", false, "textures\\a\\\\b.dds", false},  // a slash run then a backslash run: two separators
-        {"x\\textures\\y\\textures\\z.dds", false, "textures\\y\\textures\\z.dds", false},
+        {"a/\\b.dds", false, "textures\\a\\b.dds"},  // a mixed run of separators is one
+        {"x\\textures\\y\\textures\\z.dds", false, "textures\\y\\textures\\z.dds"},
+        {"textures\\y\\textures\\z.dds", false, "textures\\y\\textures\\z.dds"},  // not cut again
         {"texturesfoo\\a.dds", false, "textures\\texturesfoo\\a.dds"},
         {"\\textures\\", false, "textures\\"},
-        {"Data\\a.dds", true, "Data\\textures\\Data\\a.dds", false},
+        {"Data\\a.dds", true, "Data\\textures\\Data\\a.dds"},
         {"C:\\Mods\\Data\\Textures\\A.DDS", false, "textures\\A.DDS"},
         {"\xC9p\xE9\\Textures\\\xE9.dds", false, "textures\\\xE9.dds"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NormalizeTexturePath(c.in, c.prefix), c.out) << c.in;
         EXPECT_EQ(NormalizeTexturePath(c.in, c.prefix), ByRegex(c.in, c.prefix)) << c.in;
-        if (c.stable) {
-            EXPECT_EQ(NormalizeTexturePath(c.out, c.prefix), c.out) << "stable: " << c.in;
-        }
+        EXPECT_EQ(NormalizeTexturePath(c.out, c.prefix), c.out) << "normalising again changes nothing: " << c.in;
     }
 }
 
@@ -65,8 +64,11 @@ TEST(TexturePath, AgreesWithTheRegularExpressionsOnRandomPaths) {
             path += alphabet[(seed >> 16) % alphabet.size()];
         }
         seed = seed * 1103515245u + 12345u;
-        for (bool prefix : {false, true})
-            ASSERT_EQ(NormalizeTexturePath(path, prefix), ByRegex(path, prefix)) << path;
+        for (bool prefix : {false, true}) {
+            const std::string once = NormalizeTexturePath(path, prefix);
+            ASSERT_EQ(once, ByRegex(path, prefix)) << path;
+            ASSERT_EQ(NormalizeTexturePath(once, prefix), once) << path;
+        }
     }
 }
 
