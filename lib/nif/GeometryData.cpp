@@ -127,15 +127,8 @@ template <class F> void NiTriStripsData::ForEachTriangle(F&& each) const {
     if (!hasPoints)
         return;
     const size_t strips = std::min({size_t(numStrips), stripLengths.size(), points.size()});
-    for (size_t i = 0; i < strips; ++i) {
-        const std::vector<uint16_t>& p = points[i];
-        const int length = int(std::min(size_t(stripLengths[i]), p.size()));
-        for (int j = 0; j < length - 2; ++j) {
-            const Triangle t = (j & 1) ? Triangle(p[j], p[j + 2], p[j + 1]) : Triangle(p[j], p[j + 1], p[j + 2]);
-            if (t.i0 != t.i1 && t.i1 != t.i2 && t.i0 != t.i2)
-                each(t);
-        }
-    }
+    for (size_t i = 0; i < strips; ++i)
+        ForEachStripTriangle(points[i], stripLengths[i], each);
 }
 
 void NiTriStripsData::StripsToTriangles(std::vector<Triangle>& out) const {

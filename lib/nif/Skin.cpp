@@ -187,15 +187,8 @@ NI_FIELDS_IMPL(BSSkinBoneData)
 std::vector<Triangle> SkinPartitionRecord::GetStripTriangles() const {
     std::vector<Triangle> out;
     const size_t count = std::min({size_t(numStrips), stripLengths.size(), strips.size()});
-    for (size_t i = 0; i < count; ++i) {
-        const std::vector<uint16_t>& s = strips[i];
-        const size_t length = std::min(size_t(stripLengths[i]), s.size());
-        for (size_t j = 2; j < length; ++j) {
-            const Triangle t = (j & 1) ? Triangle(s[j - 2], s[j], s[j - 1]) : Triangle(s[j - 2], s[j - 1], s[j]);
-            if (t.i0 != t.i1 && t.i1 != t.i2 && t.i0 != t.i2)
-                out.push_back(t);
-        }
-    }
+    for (size_t i = 0; i < count; ++i)
+        ForEachStripTriangle(strips[i], stripLengths[i], [&](const Triangle& t) { out.push_back(t); });
     // The count is 16 bits on disk.
     if (out.size() > 0xFFFF)
         out.resize(0xFFFF);

@@ -238,6 +238,19 @@ struct Triangle {
     }
 };
 
+// The triangles of a strip of `length` points (no more than it holds): even
+// steps keep the winding, odd steps swap the last two corners, and a
+// triangle with two equal corners is skipped (its step still counts).
+template <class F> void ForEachStripTriangle(const std::vector<uint16_t>& points, size_t length, F&& each) {
+    length = length < points.size() ? length : points.size();
+    for (size_t j = 2; j < length; ++j) {
+        const Triangle t = (j & 1) ? Triangle(points[j - 2], points[j], points[j - 1])
+                                   : Triangle(points[j - 2], points[j - 1], points[j]);
+        if (t.i0 != t.i1 && t.i1 != t.i2 && t.i0 != t.i2)
+            each(t);
+    }
+}
+
 struct CollisionFilter {
     uint8_t layer = 1;
     uint8_t flagsAndPartNumber = 0;
