@@ -8,8 +8,12 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Only some targets set themselves up first.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     size_t count = 0;
     for (int i = 1; i < argc; ++i) {
         std::error_code ec;
@@ -28,6 +32,6 @@ int main(int argc, char** argv) {
             if (it->is_regular_file())
                 run(it->path());
     }
-    std::printf("replayed %zu inputs\n", count);
+    std::fprintf(stderr, "replayed %zu inputs\n", count);
     return count > 0 ? 0 : 1;
 }

@@ -25,4 +25,10 @@ build-asan/tool/brindlecut -i examples/sample.nif -o "$corpus"/sample-sse.nif --
 # A fixed seed and run count keep the run the same from one CI run to the next;
 # the time cap keeps a slow machine within bounds.
 build-asan/fuzz/load_fuzzer -seed=1 -runs="$fuzz_runs" -max_total_time=180 -max_len=65536 -print_final_stats=1 "$corpus"
+# Every brindlecut step on whatever loads; its corpus starts from the one above.
+edit_corpus=build-asan/edit-fuzz-corpus
+mkdir -p "$edit_corpus"
+cp "$corpus"/* "$edit_corpus"/
+build-asan/fuzz/edit_fuzzer -seed=1 -runs="$fuzz_runs" -max_total_time=180 -max_len=65536 -print_final_stats=1 \
+  "$edit_corpus"
 echo "all tests passed"

@@ -1,6 +1,7 @@
 // The conversion of a classic shape (vertices in a geometry-data block) to a
 // packed-vertex shape, shared by the program's conversion and the library's.
 
+#include "ConversionRules.hpp"
 #include "NifDocument.hpp"
 
 #include "ExtraData.hpp"
@@ -12,36 +13,51 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// What a shape's shader decides about the new shape.
-struct ShaderRules {
-    bool eyeMapping = false;
-    bool keepNormals = true;
-};
-
-ShaderRules ApplyShaderRules(const NiHeader& header, NiShader* shader, bool& dropColors, bool removeParallax) {
+ShaderRules ApplyShaderRules(const NiHeader& header, NiShader* shader, bool& dropColors, bool removeParallax,
+                             bool clearVertexAlpha) {
     ShaderRules rules;
     auto* bs = dynamic_cast<BSShaderProperty*>(shader);
     const bool lighting = shader && shader->HasType<BSLightingShaderProperty>();
     if (!bs || (!lighting && !shader->HasType<BSEffectShaderProperty>()))
         return rules;
     rules.eyeMapping = bs->HasFlag(ShaderFlags1::EyeEnvironmentMapping);
-    if (lighting && bs->HasFlag(ShaderFlags1::ModelSpaceNormals))
+    if (lighting && shader->GetModelSpaceNormalsFlag())
         rules.keepNormals = false;
     if (bs->HasFlag(ShaderFlags2::TreeAnimation))
         dropColors = false;
-    if (dropColors)
-        bs->SetFlag(ShaderFlags2::VertexColors, false);
+    if (dropColors) {
+        shader->SetVertexColorsFlag(false);
+        if (clearVertexAlpha)
+            shader->SetVertexAlphaFlag(false);
+    }
     if (lighting && removeParallax && shader->GetShaderType() == 3) {
         shader->SetShaderType(0);
         bs->SetFlag(ShaderFlags1::Parallax, false);
         if (auto* set = header.GetBlock<BSShaderTextureSet>(shader->GetTextureSetIndex());
             set && set->numTextures >= 4 && set->textures.size() >= 4)
             set->textures[3].Clear();
+        rules.parallaxRemoved = true;
     }
     return rules;
 }
+
+bool AllOpaqueWhite(const std::vector<Color4>& colors) {
+    return std::all_of(colors.begin(), colors.end(), [](const Color4& c) { return c == Color4(1, 1, 1, 1); });
+}
+
+void TakeShapeLinks(const NiShape& from, NiShape& to) {
+    to.SetName(from.GetName());
+    to.SetControllerIndex(from.GetControllerIndex());
+    to.SetSkinInstanceRef(from.GetSkinInstanceRef());
+    to.SetShaderPropertyRef(from.GetShaderPropertyRef());
+    to.SetAlphaPropertyRef(from.GetAlphaPropertyRef());
+    to.SetCollisionRef(from.GetCollisionRef());
+    to.properties = from.properties;
+    to.extraDataList = from.extraDataList;
+    to.transform = from.transform;
+}
+
+namespace {
 
 // The old partition's weights, bone indices and triangles in terms of the
 // shape's vertices. Positions taken from the file that name nothing (a
@@ -91,7 +107,8 @@ void MoveSkinIntoVertices(NiSkinPartition& partition, BSTriShape& shape) {
 
 } // namespace
 
-bool NifDocument::ConvertShapeToPacked(NiShape* shape, const PackedConversionOptions& options) {
+bool NifDocument::ConvertShapeToPacked(NiShape* shape, const PackedConversionOptions& options,
+                                       ShapeConversionResult* result) {
     const int index = IndexOfBlock(shape);
     NiGeometryData* data = shape ? header.GetBlock<NiGeometryData>(shape->GetDataRef()) : nullptr;
     if (index < 0 || !data)
@@ -104,10 +121,16 @@ bool NifDocument::ConvertShapeToPacked(NiShape* shape, const PackedConversionOpt
     std::vector<Triangle> triangles;
     const bool hasTriangles = data->GetTriangles(triangles);
 
-    bool dropColors = std::all_of(colors.begin(), colors.end(), [](const Color4& c) { return c == Color4(1, 1, 1, 1); });
-    const ShaderRules rules = ApplyShaderRules(header, FindShaderProperty(shape), dropColors, options.removeParallax);
+    bool dropColors = AllOpaqueWhite(colors);
+    const bool hadNormals = !normals.empty();
+    const ShaderRules rules = ApplyShaderRules(header, FindShaderProperty(shape), dropColors, options.removeParallax,
+                                               options.clearVertexAlpha);
     if (!rules.keepNormals)
         normals.clear();
+    ShapeConversionResult done;
+    done.colorsRemoved = dropColors && !colors.empty();
+    done.normalsRemoved = !rules.keepNormals && hadNormals;
+    done.parallaxRemoved = rules.parallaxRemoved;
 
     auto* segmented = dynamic_cast<BSSegmentedTriShape*>(shape);
     std::unique_ptr<BSTriShape> packed;
@@ -118,15 +141,7 @@ bool NifDocument::ConvertShapeToPacked(NiShape* shape, const PackedConversionOpt
     else
         packed = std::make_unique<BSTriShape>();
 
-    packed->SetName(shape->GetName());
-    packed->SetControllerIndex(shape->GetControllerIndex());
-    packed->SetSkinInstanceRef(shape->GetSkinInstanceRef());
-    packed->SetShaderPropertyRef(shape->GetShaderPropertyRef());
-    packed->SetAlphaPropertyRef(shape->GetAlphaPropertyRef());
-    packed->SetCollisionRef(shape->GetCollisionRef());
-    packed->properties = shape->properties;
-    packed->extraDataList = shape->extraDataList;
-    packed->transform = shape->transform;
+    TakeShapeLinks(*shape, *packed);
 
     packed->Create(&positions, hasTriangles ? &triangles : nullptr, uvs.empty() ? nullptr : &uvs,
                    normals.empty() ? nullptr : &normals);
@@ -162,13 +177,17 @@ bool NifDocument::ConvertShapeToPacked(NiShape* shape, const PackedConversionOpt
         if (shape->IsSkinned()) {
             const auto* skin = header.GetBlock<NiSkinInstance>(shape->GetSkinInstanceRef());
             if (auto* partition = skin ? header.GetBlock<NiSkinPartition>(skin->skinPartition.index) : nullptr) {
-                ConvertPartitionStripsToTriangles(shape);
+                done.partitionStripsConverted = ConvertPartitionStripsToTriangles(shape);
                 MoveSkinIntoVertices(*partition, *packed);
             }
         }
     }
     if (!segmented && options.headPart && rules.eyeMapping)
         packed->SetEyeData(true);
+
+    done.tangentsAdded = !shape->HasTangents() && packed->HasTangents();
+    if (result)
+        *result = done;
 
     BSTriShape* converted = packed.get();
     header.ReplaceBlock(index, std::move(packed));

@@ -153,7 +153,10 @@ void NifDocument::TakePackedVertices() {
         auto* shape = dynamic_cast<BSTriShape*>(s);
         if (!shape)
             continue;
-        if (NiSkinPartition* partition = PartitionsCarryVertices() ? FindPartition(shape) : nullptr) {
+        // Only a shape flagged skinned leaves its geometry to the partition;
+        // one that is not writes its own, which the partition must not replace.
+        NiSkinPartition* partition = PartitionsCarryVertices() && shape->IsSkinned() ? FindPartition(shape) : nullptr;
+        if (partition) {
             shape->SetVertexData(partition->GetVertexData());
             shape->SetTriangles(partition->GetAllTriangles());
         }

@@ -32,6 +32,37 @@ struct PackedConversionOptions {
     bool removeParallax = true;
     // Skinned shapes keep the bounds computed from their vertices.
     bool calcBounds = true;
+    // The library's conversion: colours that are dropped also clear the
+    // shader's vertex-alpha flag.
+    bool clearVertexAlpha = false;
+};
+
+// What converting one shape to the other layout changed.
+struct ShapeConversionResult {
+    bool colorsRemoved = false;
+    bool normalsRemoved = false;
+    bool partitionStripsConverted = false;
+    bool tangentsAdded = false;
+    bool parallaxRemoved = false;
+};
+
+// The library's conversion between the stream-83 and stream-100 layouts.
+struct LayoutConversionOptions {
+    NiFileVersion targetVersion;
+    bool headPart = false;
+    bool removeParallax = true;
+    bool calcBounds = true;
+};
+
+// What the layout conversion did; the lists hold the old shapes' names.
+struct LayoutConversionReport {
+    bool notConverted = false;
+    bool namesChanged = false;
+    std::vector<std::string> colorsRemoved;
+    std::vector<std::string> normalsRemoved;
+    std::vector<std::string> partitionStripsConverted;
+    std::vector<std::string> tangentsAdded;
+    std::vector<std::string> parallaxRemoved;
 };
 
 struct NifSaveOptions {
@@ -225,10 +256,29 @@ public:
     // Replaces a classic shape (one with a geometry-data block) by a packed-vertex
     // shape built from its data, at the same block index; false when the shape has
     // no data. The document's version should be the target layout's already.
-    bool ConvertShapeToPacked(NiShape* shape, const PackedConversionOptions& options);
+    bool ConvertShapeToPacked(NiShape* shape, const PackedConversionOptions& options,
+                              ShapeConversionResult* result = nullptr);
+    // Converts the whole document from stream 83 to stream 100 or back, as the
+    // target version asks; any other pair is not converted.
+    LayoutConversionReport ConvertStreamLayout(const LayoutConversionOptions& options);
+    // Renames later shapes that share a name under their node: "name_i".
+    bool MakeShapeNamesUnique();
     // Deletes every block of the type that nothing holds as a child; while raw
     // blocks are held (whose references cannot be renumbered) nothing moves.
     void DeleteUnreferencedBlocksOfType(const std::string& typeName);
+
+    // ---- cloning and vertex deletion (source: another document, null for this one)
+    // Copies the shape with everything hanging off it, merges the source's node
+    // tree into this one and points the copy's bones at this document's nodes.
+    NiShape* CloneShape(NiShape* sourceShape, const std::string& newName, const NifDocument* source = nullptr);
+    // Copies every block reachable through the block's child references, which
+    // name blocks of the source, and points those references at the copies.
+    void CloneChildBlocks(NiObject* block, const NifDocument* source = nullptr);
+    // A bare copy of the source's first node of that name; its index, or -1.
+    int CloneNamedNode(const std::string& name, const NifDocument* source = nullptr);
+    // Removes the listed vertices (any order) from the shape, its skin data and
+    // its partition; true when nothing was left and the whole shape went.
+    bool DeleteShapeVertices(NiShape* shape, const std::vector<uint16_t>& indices);
 
 private:
     int FailLoad();
