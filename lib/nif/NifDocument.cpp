@@ -212,7 +212,15 @@ void NifDocument::PrepareSave() {
     header.RebuildStringTable(hasUnknownBlocks);
 }
 
-std::string NifDocument::SaveToBytes(const NifSaveOptions&) {
+bool NifDocument::UpdateBoundsAndPrune() {
+    // Of several shapes sharing a name only the first is updated, once per occurrence.
+    for (const std::string& name : CollectShapeNames())
+        if (NiShape* shape = FindBlockByName<NiShape>(name))
+            shape->UpdateBounds();
+    return PruneUnreferencedBlocks();
+}
+
+std::string NifDocument::SaveToBytes(const NifSaveOptions& options) {
     std::string out;
     size_t expected = 4096;
     for (uint32_t i = 0; i < header.GetNumBlocks(); ++i)
@@ -221,6 +229,10 @@ std::string NifDocument::SaveToBytes(const NifSaveOptions&) {
     NiBlockStream stream(&out, header.GetVersion());
     header.SetBlockList(&blocks);
     PrepareSave();
+    if (options.updateBounds)
+        UpdateBoundsAndPrune();
+    if (options.sortBlocks)
+        PrettySortBlocks();
     header.Write(stream);
 
     stream.ResetByteCount();

@@ -107,6 +107,8 @@ public:
     void ResolveGeometryData();
     // Drops every triangle (and triangle-strip point) with a vertex index not below the vertex count.
     void RemoveInvalidTriangles();
+    // The save option: every shape's bounds computed anew, then unreferenced blocks pruned.
+    bool UpdateBoundsAndPrune();
 
     // ---- queries
     NiNode* FindRootNode() const;

@@ -139,13 +139,12 @@ TEST(DocumentEdit, PruneAndStripsToTriangles) {
     const int orphan = s.Add(std::make_unique<NiNode>());
     s.Add(std::make_unique<NiTriShapeData>()); // only the orphan holds it
     s.at<NiNode>(orphan)->children.AddBlockRef(orphan + 1);
-    const int kept = s.AddShape("Kept");
+    s.AddShape("Kept");
     const fixture::RefSnapshot refs(s.doc);
     EXPECT_TRUE(s.doc.PruneUnreferencedBlocks());
     EXPECT_EQ(s.doc.GetBlocks().size(), 3u);
     EXPECT_TRUE(refs.StillHold(s.doc));
     EXPECT_FALSE(s.doc.PruneUnreferencedBlocks());
-    (void)kept;
 
     // A strips shape becomes a triangle shape in place, with its data.
     auto strips = std::make_unique<NiTriStrips>();

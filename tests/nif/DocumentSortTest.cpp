@@ -90,6 +90,21 @@ TEST(DocumentSort, ApplyShapeOrderEndsOnRepeatedNames) {
     EXPECT_EQ(d.doc.CollectShapeNames().size(), 3u);
 }
 
+TEST(DocumentSort, SaveOptionsSortUpdateBoundsAndPrune) {
+    Scene s(83);
+    const int shape = s.AddShape("S1");
+    s.AddNode("N");
+    s.Add(std::make_unique<NiTriShapeData>()); // nothing holds it
+    s.at<NiShape>(shape)->SetBounds(BoundingSphere());
+    NifSaveOptions options;
+    options.updateBounds = true;
+    options.sortBlocks = true;
+    NifDocument back;
+    ASSERT_EQ(back.LoadFromBytes(s.doc.SaveToBytes(options)), 0);
+    EXPECT_EQ(Order(back), (std::vector<std::string>{"Scene Root", "N", "S1", "NiTriShapeData"}));
+    EXPECT_NEAR(back.CollectShapes()[0]->GetBounds().radius, 0.70710677f, 1e-5f);
+}
+
 TEST(DocumentSort, TexturePathsOfEveryShapeAreNormalised) {
     Scene s(100);
     const int shape = s.AddShape("Body");
