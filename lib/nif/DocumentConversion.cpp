@@ -62,8 +62,10 @@ namespace {
 // The old partition's weights, bone indices and triangles in terms of the
 // shape's vertices. Positions taken from the file that name nothing (a
 // corner past the vertex map, a palette position past the bone list) are
-// skipped: that vertex keeps zero weights, that triangle is dropped; a bone
-// past 255 cannot be a one-byte index, so its vertex keeps zero weights.
+// skipped: that triangle is dropped, that weight slot becomes bone 0 with
+// weight 0 and the vertex keeps its other slots (exporters leave stale
+// positions in unused slots); a bone past 255 cannot be a one-byte index and
+// is dropped the same way.
 void MoveSkinIntoVertices(NiSkinPartition& partition, BSTriShape& shape) {
     std::vector<PackedVertex>& vertices = shape.vertexData;
     for (SkinPartitionRecord& record : partition.partitions) {
@@ -75,18 +77,14 @@ void MoveSkinIntoVertices(NiSkinPartition& partition, BSTriShape& shape) {
             if (record.hasVertexWeights && j < record.vertexWeights.size())
                 std::copy_n(record.vertexWeights[j].begin(), 4, pv.weights);
             if (record.hasBoneIndices && j < record.boneIndices.size()) {
-                VertexBoneIndices bones{};
-                bool valid = true;
                 for (int k = 0; k < 4; ++k) {
                     const uint8_t slot = record.boneIndices[j][k];
-                    valid = valid && slot < record.bones.size() && record.bones[slot] <= 0xFF;
-                    bones[k] = valid ? uint8_t(record.bones[slot]) : 0;
-                }
-                if (valid) {
-                    std::copy(bones.begin(), bones.end(), pv.weightBones);
-                } else {
-                    std::fill(std::begin(pv.weights), std::end(pv.weights), 0.0f);
-                    std::fill(std::begin(pv.weightBones), std::end(pv.weightBones), uint8_t(0));
+                    if (slot < record.bones.size() && record.bones[slot] <= 0xFF) {
+                        pv.weightBones[k] = uint8_t(record.bones[slot]);
+                    } else {
+                        pv.weightBones[k] = 0;
+                        pv.weights[k] = 0.0f;
+                    }
                 }
             }
         }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 namespace {
 
 using fixture::Scene;
@@ -216,16 +219,35 @@ TEST(DocumentConversion, SkinWeightsMoveIntoThePackedVertices) {
     EXPECT_NE(computed.Convert()->GetBounds().radius, 42.0f) << "a skinned shape keeps the computed sphere";
 }
 
-TEST(DocumentConversion, BadPalettePositionsLeaveZeroWeights) {
-    Skinned k;
-    auto* skin = k.s.at<NiSkinInstance>(k.s.at<NiShape>(k.shape)->GetSkinInstanceRef());
-    auto* partition = k.s.at<NiSkinPartition>(skin->skinPartition.index);
-    partition->partitions[0].boneIndices[0] = {9, 0, 0, 0};     // past the bone list
-    partition->partitions[0].bones = {0, 300};                   // a bone past one byte
-    partition->partitions[0].triangles.push_back({0, 1, 7});     // a corner past the map
-    BSTriShape* packed = k.Convert();
-    EXPECT_EQ(packed->vertexData[2].weights[0], 0.0f);
-    EXPECT_EQ(packed->vertexData[1].weights[0], 0.0f) << "bone 300 cannot be a byte";
+// A slot that names nothing (a palette position past the bone list, a bone
+// past one byte) is dropped alone; the vertex keeps its other weights.
+TEST(DocumentConversion, BadSlotsAreDroppedAlone) {
+    struct Case {
+        const char* what;
+        std::function<void(SkinPartitionRecord&)> damage;
+        uint16_t vertex;
+        std::array<float, 4> weights;
+        std::array<uint8_t, 4> bones;
+    };
+    const Case cases[] = {
+        {"stale positions in unused slots", [](SkinPartitionRecord& r) { r.boneIndices[0] = {1, 9, 200, 255}; }, 2,
+         {1, 0, 0, 0}, {1, 0, 0, 0}},
+        {"a used slot past the bone list", [](SkinPartitionRecord& r) { r.boneIndices[1] = {0, 9, 0, 0}; }, 1,
+         {0.5f, 0, 0, 0}, {0, 0, 0, 0}},
+        {"a used slot naming a bone past one byte", [](SkinPartitionRecord& r) { r.bones = {0, 300}; }, 1,
+         {0.5f, 0, 0, 0}, {0, 0, 0, 0}},
+        {"nothing damaged", [](SkinPartitionRecord&) {}, 1, {0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Skinned k;
+        auto* skin = k.s.at<NiSkinInstance>(k.s.at<NiShape>(k.shape)->GetSkinInstanceRef());
+        c.damage(k.s.at<NiSkinPartition>(skin->skinPartition.index)->partitions[0]);
+        const PackedVertex& v = k.Convert()->vertexData[c.vertex];
+        EXPECT_EQ(std::vector<float>(v.weights, v.weights + 4), std::vector<float>(c.weights.begin(), c.weights.end()));
+        EXPECT_EQ(std::vector<uint8_t>(v.weightBones, v.weightBones + 4),
+                  std::vector<uint8_t>(c.bones.begin(), c.bones.end()));
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 fixture::RunResult Brindlecut(const std::vector<std::string>& args) {
@@ -99,6 +101,71 @@ TEST(BrindlecutSse, EveryStream83RealMesh) {
         ++converted;
     }
     EXPECT_EQ(converted, 15u);
+}
+
+// Exporters leave stale palette positions in unused weight slots: a variant of
+// every skinned real mesh with each unused slot naming a position past its
+// partition's bone list converts with every vertex weighted as the original.
+TEST(BrindlecutSse, StaleUnusedSlotsKeepEveryWeight) {
+    const auto meshes = fixture::RealMeshes();
+    if (meshes.empty())
+        GTEST_SKIP() << "no real meshes at " << NIF_MESH_DIR;
+    fixture::TempDir dir;
+    size_t skinned = 0;
+    for (const auto& mesh : meshes) {
+        NifDocument variant;
+        if (variant.LoadFromPath(mesh) != 0 || !variant.GetHeader().Version().IsStream83())
+            continue;
+        size_t staled = 0;
+        for (auto& block : variant.GetBlocks()) {
+            auto* partition = dynamic_cast<NiSkinPartition*>(block.get());
+            if (!partition)
+                continue;
+            for (auto& record : partition->partitions) {
+                const uint8_t past = uint8_t(std::min<size_t>(record.bones.size(), 255));
+                for (size_t j = 0; j < record.boneIndices.size() && j < record.vertexWeights.size(); ++j)
+                    for (int k = 0; k < 4; ++k) {
+                        if (record.vertexWeights[j][k] == 0.0f) {
+                            record.boneIndices[j][k] = past;
+                            ++staled;
+                        }
+                    }
+            }
+        }
+        if (staled == 0)
+            continue;
+        SCOPED_TRACE(mesh);
+        ++skinned;
+        ASSERT_EQ(variant.SaveToPath(dir / "stale.nif"), 0);
+        ASSERT_EQ(Brindlecut({"-i", mesh, "-o", dir / "a.nif", "--optimize-for-sse"}).status, 0);
+        ASSERT_EQ(Brindlecut({"-i", dir / "stale.nif", "-o", dir / "b.nif", "--optimize-for-sse"}).status, 0);
+        NifDocument a, b;
+        ASSERT_EQ(a.LoadFromPath(dir / "a.nif"), 0);
+        ASSERT_EQ(b.LoadFromPath(dir / "b.nif"), 0);
+        const auto shapesA = a.CollectShapes();
+        const auto shapesB = b.CollectShapes();
+        ASSERT_EQ(shapesA.size(), shapesB.size());
+        size_t weighted = 0;
+        for (size_t i = 0; i < shapesA.size(); ++i) {
+            auto* pa = dynamic_cast<BSTriShape*>(shapesA[i]);
+            auto* pb = dynamic_cast<BSTriShape*>(shapesB[i]);
+            ASSERT_TRUE(pa && pb);
+            ASSERT_EQ(pa->vertexData.size(), pb->vertexData.size());
+            for (size_t v = 0; v < pa->vertexData.size(); ++v) {
+                const PackedVertex& va = pa->vertexData[v];
+                const PackedVertex& vb = pb->vertexData[v];
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_EQ(va.weights[k], vb.weights[k]) << "shape " << i << " vertex " << v << " slot " << k;
+                    if (va.weights[k] != 0.0f) {
+                        ASSERT_EQ(va.weightBones[k], vb.weightBones[k]) << "shape " << i << " vertex " << v;
+                    }
+                }
+                weighted += va.weights[0] != 0.0f;
+            }
+        }
+        EXPECT_GT(weighted, 0u);
+    }
+    EXPECT_GT(skinned, 0u) << "no skinned stream-83 mesh among the real meshes";
 }
 
 } // namespace
