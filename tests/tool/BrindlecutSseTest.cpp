@@ -168,4 +168,83 @@ TEST(BrindlecutSse, StaleUnusedSlotsKeepEveryWeight) {
     EXPECT_GT(skinned, 0u) << "no skinned stream-83 mesh among the real meshes";
 }
 
+// The conversion's output on the real meshes, as it was when the conversion was
+// made near-linear: any change to these bytes must be deliberate.
+TEST(BrindlecutSse, RealMeshOutputIsUnchanged) {
+    if (fixture::RealMeshes().empty())
+        GTEST_SKIP() << "no real meshes at " << NIF_MESH_DIR;
+    const std::vector<std::string> switches[] = {
+        {},
+        {"--is-head-part", "--no-calc-bounds"},
+        {"--pretty-sort-blocks", "--mirror-shape-x", "--no-remove-parallax"},
+    };
+    struct Golden {
+        const char* mesh;
+        int switches;
+        size_t size;
+        uint64_t fnv1a;
+    };
+    const Golden golden[] = {
+        {"Exit-9B__More-Craftable-Equipment/Meshes/MCE/Clutter/YarnSpool.nif", 0, 30717, 0x189e6258a03d56d9ull},
+        {"Exit-9B__More-Craftable-Equipment/Meshes/MCE/Clutter/YarnSpool.nif", 1, 30728, 0xfd5706e6ee3e154bull},
+        {"Exit-9B__More-Craftable-Equipment/Meshes/MCE/Clutter/YarnSpool.nif", 2, 30717, 0xd847492d5a744cb5ull},
+        {"Exit-9B__More-Craftable-Equipment/Meshes/MCE/Furniture/Loom.nif", 0, 69984, 0xfe6f4aeeb537a2b9ull},
+        {"Exit-9B__More-Craftable-Equipment/Meshes/MCE/Furniture/Loom.nif", 1, 69999, 0x49620fb28f826544ull},
+        {"Exit-9B__More-Craftable-Equipment/Meshes/MCE/Furniture/Loom.nif", 2, 69984, 0x2ca972f2e546c870ull},
+        {"PierreDespereaux__Knight-of-the-North/meshes/book/ThalmorBookGND.nif", 0, 12953, 0x684d8a5d74129764ull},
+        {"PierreDespereaux__Knight-of-the-North/meshes/book/ThalmorBookGND.nif", 1, 12972, 0x56359a4fc0d8502eull},
+        {"PierreDespereaux__Knight-of-the-North/meshes/book/ThalmorBookGND.nif", 2, 12953, 0x6694a982183ded19ull},
+        {"PierreDespereaux__Knight-of-the-North/meshes/book/ThalmorBookInventoryCA.nif", 0, 102571, 0x8c7981798ab0b265ull},
+        {"PierreDespereaux__Knight-of-the-North/meshes/book/ThalmorBookInventoryCA.nif", 1, 102614, 0xd60dbf81dfc84eddull},
+        {"PierreDespereaux__Knight-of-the-North/meshes/book/ThalmorBookInventoryCA.nif", 2, 102571, 0x3b2155aa461621c3ull},
+        {"PierreDespereaux__Knight-of-the-North/meshes/issgard_boneelfskullfullstatic.nif", 0, 34204, 0x008d260f07670e6full},
+        {"PierreDespereaux__Knight-of-the-North/meshes/issgard_boneelfskullfullstatic.nif", 1, 34219, 0x9e71367b88f09e14ull},
+        {"PierreDespereaux__Knight-of-the-North/meshes/issgard_boneelfskullfullstatic.nif", 2, 34204, 0xf4d05921d04baf9bull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/books/BBM_StandardBook.nif", 0, 46019, 0x142fb9b206d95d26ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/books/BBM_StandardBook.nif", 1, 46038, 0xe5122da0157bdd08ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/books/BBM_StandardBook.nif", 2, 46019, 0xa55a3e38df3737efull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/books/BBM_StandardBookCA.nif", 0, 137110, 0x0722b60cf9c02078ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/books/BBM_StandardBookCA.nif", 1, 137153, 0xe583791bd2250f70ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/books/BBM_StandardBookCA.nif", 2, 137110, 0xc3489244f7ee297dull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/daedrictargetfx.nif", 0, 18772, 0x578182ee8d8d31fdull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/daedrictargetfx.nif", 1, 18791, 0x258d568f1779104dull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/daedrictargetfx.nif", 2, 18772, 0xd0f75339f03eda3eull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/maginvotherspellart.nif", 0, 25252, 0x317405bc5d82637eull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/maginvotherspellart.nif", 1, 25279, 0xaa5bbbd140ccccf1ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/maginvotherspellart.nif", 2, 25252, 0x029ded84d7a47156ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/SE_Pavillion.nif", 0, 353165, 0x339c591b9cbe5068ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/SE_Pavillion.nif", 1, 353192, 0x9bed0c3575a2f8baull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/SE_Pavillion.nif", 2, 353165, 0x88ae48c8ac521548ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/magnus/gobelin01.nif", 0, 36287, 0x5f326e38453e3cc9ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/magnus/gobelin01.nif", 1, 36298, 0xcd5bc4e09928a432ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/magnus/gobelin01.nif", 2, 36287, 0xd03d47e97c93d584ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/mannimarco/mannimarco.nif", 0, 18351, 0x487251ab7a6895a8ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/mannimarco/mannimarco.nif", 1, 18362, 0xf5fe06a8f463a9eeull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/mannimarco/mannimarco.nif", 2, 18351, 0x9ab02ec071d0a154ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/tallpapa/arabaltarcover2.nif", 0, 8964, 0x9d2737e0ddf8e868ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/tallpapa/arabaltarcover2.nif", 1, 8979, 0xaf567a2e2895e7b5ull},
+        {"PierreDespereaux__Pilgrim/Meshes/Magus/Pilgrim/shrines/tallpapa/arabaltarcover2.nif", 2, 8964, 0x4e4395d3a72fcb18ull},
+        {"PierreDespereaux__Pilgrim/Meshes/bstamriel/dungeons/ayleidruins/exterior/arbrick06.nif", 0, 5649, 0x0605e2eea7d76365ull},
+        {"PierreDespereaux__Pilgrim/Meshes/bstamriel/dungeons/ayleidruins/exterior/arbrick06.nif", 1, 5660, 0xbd5eca2b78a7849cull},
+        {"PierreDespereaux__Pilgrim/Meshes/bstamriel/dungeons/ayleidruins/exterior/arbrick06.nif", 2, 5649, 0xd71bb86ebebe178bull},
+        {"PierreDespereaux__Pilgrim/Meshes/bstamriel/dungeons/ayleidruins/exterior/arstatuebase01.nif", 0, 43660, 0x44a5f860ba53a0a8ull},
+        {"PierreDespereaux__Pilgrim/Meshes/bstamriel/dungeons/ayleidruins/exterior/arstatuebase01.nif", 1, 43671, 0xa1016d914c0f1084ull},
+        {"PierreDespereaux__Pilgrim/Meshes/bstamriel/dungeons/ayleidruins/exterior/arstatuebase01.nif", 2, 43660, 0xb76eb11cf7d9b2edull},
+    };
+    fixture::TempDir dir;
+    for (const Golden& g : golden) {
+        SCOPED_TRACE(std::string(g.mesh) + " with switch set " + std::to_string(g.switches));
+        std::vector<std::string> args = {"-i", std::string(NIF_MESH_DIR) + "/" + g.mesh, "-o", dir / "out.nif",
+                                         "--optimize-for-sse"};
+        args.insert(args.end(), switches[g.switches].begin(), switches[g.switches].end());
+        ASSERT_EQ(Brindlecut(args).status, 0);
+        const std::string out = fixture::ReadFile(dir / "out.nif");
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const char c : out)
+            h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+        EXPECT_EQ(out.size(), g.size);
+        EXPECT_EQ(h, g.fnv1a);
+    }
+}
+
 } // namespace
