@@ -143,6 +143,8 @@ bool NifDocument::ConvertShapeToPacked(NiShape* shape, const PackedConversionOpt
 
     packed->Create(&positions, hasTriangles ? &triangles : nullptr, uvs.empty() ? nullptr : &uvs,
                    normals.empty() ? nullptr : &normals);
+    // Create's working arrays would otherwise stay with every converted shape.
+    packed->ReleaseRawArrays();
     packed->flags = shape->flags;
     if (segmented) {
         auto* subIndex = static_cast<BSSubIndexTriShape*>(packed.get());

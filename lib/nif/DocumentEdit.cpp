@@ -22,11 +22,17 @@ NiNode* NifDocument::FindRootNode() const {
 }
 
 int NifDocument::IndexOfBlock(const NiObject* block) const {
-    if (!block)
+    const size_t n = blocks.size();
+    if (!block || n == 0)
         return -1;
-    for (size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].get() == block)
+    const size_t start = indexHint < n ? indexHint : 0;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = start + k < n ? start + k : start + k - n;
+        if (blocks[i].get() == block) {
+            indexHint = i;
             return int(i);
+        }
+    }
     return -1;
 }
 

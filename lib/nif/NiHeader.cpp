@@ -4,6 +4,7 @@
 #include <numeric>
 #include <regex>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -284,8 +285,8 @@ int NiHeader::ReplaceBlock(int id, std::unique_ptr<NiObject> block) {
     DropTypeIfLast(id);
     blockTypeIndices[id] = FindOrAddBlockType(block->GetBlockTypeName());
     blockSizes[id] = 0;
-    (*blockList)[id] = std::move(block);
-    blocksDestroyed();
+    const std::unique_ptr<NiObject> old = std::exchange((*blockList)[id], std::move(block));
+    blocksChanged(id, old.get());
     return id;
 }
 
@@ -363,7 +364,7 @@ void NiHeader::DeleteMarked(const std::vector<bool>& doomed) {
             *ref = size_t(*ref) < n ? newIndex[*ref] : *ref - deletedBelow;
         }
     }
-    blocksDestroyed();
+    blocksChanged(-1, nullptr);
 }
 
 void NiHeader::DeleteBlocksOfType(const std::string& typeName, bool keepReferenced) {
@@ -374,16 +375,38 @@ void NiHeader::DeleteBlocksOfType(const std::string& typeName, bool keepReferenc
     if (it == blockTypes.end())
         return;
     const uint16_t t = uint16_t(it - blockTypes.begin());
-    std::vector<int> ids;
-    for (size_t i = 0; i < blockTypeIndices.size(); ++i)
-        if (blockTypeIndices[i] == t)
-            ids.push_back(int(i));
-    // From the highest id down, so the ids still to visit keep their numbers.
-    for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
-        if (keepReferenced && IsBlockReferenced(*id))
-            continue;
-        DeleteBlock(*id);
+    const size_t n = numBlocks;
+    // Deleted one at a time from the highest id down, a block is referenced at
+    // its turn by any block not deleted before it; counting references once
+    // and dropping those of each deleted block gives the same set in one pass.
+    std::vector<size_t> referrers(n, 0);
+    if (keepReferenced) {
+        for (const auto& block : *blockList)
+            for (const int target : ChildTargets(block.get()))
+                ++referrers[target];
     }
+    std::vector<int> doomed;
+    for (size_t id = std::min(blockTypeIndices.size(), n); id-- > 0;) {
+        if (blockTypeIndices[id] != t || referrers[id] > 0)
+            continue;
+        doomed.push_back(int(id));
+        if (keepReferenced)
+            for (const int target : ChildTargets((*blockList)[id].get()))
+                --referrers[target];
+    }
+    DeleteBlocks(doomed);
+}
+
+std::vector<int> NiHeader::ChildTargets(NiObject* block) const {
+    std::vector<int> targets;
+    if (!block)
+        return targets;
+    std::set<int*> refs;
+    block->CollectChildRefs(refs, version);
+    for (const int* ref : refs)
+        if (*ref >= 0 && uint32_t(*ref) < numBlocks)
+            targets.push_back(*ref);
+    return targets;
 }
 
 bool NiHeader::IsBlockReferenced(int id) const {
@@ -410,15 +433,9 @@ void NiHeader::DeleteUnreferencedBlocks(int rootId, bool* deleted) {
     std::vector<std::vector<int>> targets(n);
     std::vector<size_t> referrers(n, 0);
     for (size_t i = 0; i < n; ++i) {
-        std::set<int*> refs;
-        if ((*blockList)[i])
-            (*blockList)[i]->CollectChildRefs(refs, version);
-        for (const int* ref : refs) {
-            if (*ref >= 0 && size_t(*ref) < n) {
-                targets[i].push_back(*ref);
-                ++referrers[*ref];
-            }
-        }
+        targets[i] = ChildTargets((*blockList)[i].get());
+        for (const int target : targets[i])
+            ++referrers[target];
     }
     std::vector<bool> doomed(n, false);
     std::vector<int> pending;

@@ -63,9 +63,11 @@ public:
     uint16_t FindOrAddBlockType(const std::string& name);
     void FixRefsAfterDelete(NiObject* block, int id) const;
     void SwapRefs(NiObject* block, int a, int b) const;
-    // Called after blocks were destroyed (deleted or replaced), so that the
-    // owner can drop anything that pointed at them.
-    void SetBlocksDestroyedHandler(std::function<void()> handler) { blocksDestroyed.handler = std::move(handler); }
+    // Called after blocks were deleted (id -1, old null) or after block id was
+    // replaced (old is the replaced block, destroyed right after the call), so
+    // that the owner can drop anything that pointed at them.
+    using BlocksChangedHandler = std::function<void(int id, const NiObject* old)>;
+    void SetBlocksChangedHandler(BlocksChangedHandler handler) { blocksChanged.handler = std::move(handler); }
 
     // --- string table
     int FindOrAddString(const std::string& text, bool addEmpty = false);
@@ -85,6 +87,8 @@ private:
     // Removes the marked blocks at once: references to them become -1 and
     // higher references move down, exactly as deleting them one by one would.
     void DeleteMarked(const std::vector<bool>& doomed);
+    // The block indices (in range) that the block holds as children.
+    std::vector<int> ChildTargets(NiObject* block) const;
     void ApplyPermutation(const std::vector<int>& newPos);
     bool ReorderIsPermutation(const std::vector<std::pair<int, int>>& order) const;
 
@@ -113,13 +117,13 @@ private:
 
     // Belongs to the header's owner: a copied header does not take it along.
     struct Handler {
-        std::function<void()> handler;
+        BlocksChangedHandler handler;
         Handler() = default;
         Handler(const Handler&) {}
         Handler& operator=(const Handler&) { return *this; }
-        void operator()() const {
+        void operator()(int id, const NiObject* old) const {
             if (handler)
-                handler();
+                handler(id, old);
         }
-    } blocksDestroyed;
+    } blocksChanged;
 };

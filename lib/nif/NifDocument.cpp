@@ -16,7 +16,17 @@
 #include <unistd.h>
 
 NifDocument::NifDocument() {
-    header.SetBlocksDestroyedHandler([this] { ResolveGeometryData(); });
+    header.SetBlocksChangedHandler([this](int id, const NiObject* old) { OnBlocksChanged(id, old); });
+}
+
+void NifDocument::OnBlocksChanged(int id, const NiObject* old) {
+    // Shapes point only at geometry data: unless data came or went, only the
+    // block now at id can need its pointer, and a conversion replaces
+    // thousands of shapes one by one.
+    if (id < 0 || dynamic_cast<const NiGeometryData*>(old) || header.GetBlock<NiGeometryData>(id))
+        ResolveGeometryData();
+    else
+        ResolveGeometryData(blocks[id].get());
 }
 
 void NifDocument::Clear() {
@@ -168,14 +178,17 @@ void NifDocument::TakePackedVertices() {
 }
 
 void NifDocument::ResolveGeometryData() {
-    for (auto& block : blocks) {
-        auto* shape = dynamic_cast<NiGeometry*>(block.get());
-        if (!shape)
-            continue;
-        shape->SetGeometryData(nullptr);
-        if (NiGeometryData* data = header.GetBlock<NiGeometryData>(shape->GetDataRef()))
-            shape->SetGeometryData(data);
-    }
+    for (auto& block : blocks)
+        ResolveGeometryData(block.get());
+}
+
+void NifDocument::ResolveGeometryData(NiObject* block) {
+    auto* shape = dynamic_cast<NiGeometry*>(block);
+    if (!shape)
+        return;
+    shape->SetGeometryData(nullptr);
+    if (NiGeometryData* data = header.GetBlock<NiGeometryData>(shape->GetDataRef()))
+        shape->SetGeometryData(data);
 }
 
 void NifDocument::RemoveInvalidTriangles() {
@@ -220,58 +233,76 @@ bool NifDocument::UpdateBoundsAndPrune() {
     return PruneUnreferencedBlocks();
 }
 
-std::string NifDocument::SaveToBytes(const NifSaveOptions& options) {
-    std::string out;
-    size_t expected = 4096;
-    for (uint32_t i = 0; i < header.GetNumBlocks(); ++i)
-        expected += header.GetBlockSize(i) == 0xFFFFFFFF ? 0 : header.GetBlockSize(i);
-    out.reserve(expected);
-    NiBlockStream stream(&out, header.GetVersion());
+std::vector<std::string> NifDocument::SaveToPieces(const NifSaveOptions& options) {
     header.SetBlockList(&blocks);
     PrepareSave();
     if (options.updateBounds)
         UpdateBoundsAndPrune();
     if (options.sortBlocks)
         PrettySortBlocks();
-    header.Write(stream);
 
-    stream.ResetByteCount();
+    // One piece per block: no piece ever grows by copying the whole file, so
+    // the save needs the output's size once, not three times.
+    std::vector<std::string> pieces(1);
+    std::string head;
+    NiBlockStream headerStream(&head, header.GetVersion());
+    header.Write(headerStream);
     std::vector<uint32_t> sizes(header.GetNumBlocks());
     for (size_t i = 0; i < sizes.size() && i < blocks.size(); ++i) {
+        std::string& piece = pieces.emplace_back();
+        NiBlockStream stream(&piece, header.GetVersion());
         blocks[i]->Write(stream);
         sizes[i] = stream.GetByteCount();
-        stream.ResetByteCount();
+        // A grown piece holds up to twice its bytes; only its own copy is paid here.
+        if (piece.capacity() > piece.size() + piece.size() / 8)
+            piece.shrink_to_fit();
     }
-    stream.WriteValue(uint32_t(1));
-    stream.WriteValue(uint32_t(0));
+    NiBlockStream footer(&pieces.emplace_back(), header.GetVersion());
+    footer.WriteValue(uint32_t(1));
+    footer.WriteValue(uint32_t(0));
 
     if (header.GetBlockSizeTablePos() != 0) {
-        stream.Overwrite(header.GetBlockSizeTablePos(), sizes.data(), sizes.size() * sizeof(uint32_t));
+        headerStream.Overwrite(header.GetBlockSizeTablePos(), sizes.data(), sizes.size() * sizeof(uint32_t));
         header.ClearBlockSizeTablePos();
     }
+    pieces[0] = std::move(head);
+    return pieces;
+}
+
+std::string NifDocument::SaveToBytes(const NifSaveOptions& options) {
+    const std::vector<std::string> pieces = SaveToPieces(options);
+    size_t size = 0;
+    for (const std::string& piece : pieces)
+        size += piece.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string& piece : pieces)
+        out += piece;
     return out;
 }
 
 int NifDocument::SaveToStream(std::ostream& stream, const NifSaveOptions& options) {
     if (!stream.good())
         return 1;
-    const std::string bytes = SaveToBytes(options);
-    stream.write(bytes.data(), std::streamsize(bytes.size()));
+    for (const std::string& piece : SaveToPieces(options))
+        stream.write(piece.data(), std::streamsize(piece.size()));
     stream.flush();
     return stream.good() ? 0 : 1;
 }
 
 namespace {
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
+bool WriteAll(int fd, const std::vector<std::string>& pieces) {
+    for (const std::string& bytes : pieces) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
     }
     return true;
 }
@@ -290,11 +321,11 @@ mode_t NewFileMode(const std::string& path) {
 int NifDocument::SaveToPath(const std::string& path, const NifSaveOptions& options) {
     // Written beside the output and renamed over it only when complete, so a
     // failed save leaves neither a truncated file nor a damaged input.
+    const std::vector<std::string> bytes = SaveToPieces(options);
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return 1;
-    const std::string bytes = SaveToBytes(options);
     bool ok = WriteAll(fd, bytes) && ::fchmod(fd, NewFileMode(path)) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0)

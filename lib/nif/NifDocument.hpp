@@ -22,6 +22,7 @@ struct SubIndexSegmentTable;
 struct NifLoadOptions {
     // Normalised texture paths also receive the prefix "Data\".
     bool prefixDataFolder = false;
+    mutable size_t indexHint = 0;
 };
 
 // The switches of the conversion of a classic shape to a packed-vertex shape.
@@ -95,6 +96,9 @@ public:
     int SaveToStream(std::ostream& stream, const NifSaveOptions& options = {});
     // The whole file as it would be written.
     std::string SaveToBytes(const NifSaveOptions& options = {});
+    // The same bytes in pieces (the header, each block, the footer), which
+    // together need no more memory than the file.
+    std::vector<std::string> SaveToPieces(const NifSaveOptions& options = {});
 
     void CopyFrom(const NifDocument& other);
     // An empty document of the given version with one node, "Scene Root"; returns its index.
@@ -112,6 +116,7 @@ public:
 
     // ---- queries
     NiNode* FindRootNode() const;
+    // Searches from the last block found, so a walk in block order is linear.
     int IndexOfBlock(const NiObject* block) const;
     // The first block in block order that is a T bearing exactly that name.
     template <class T> T* FindBlockByName(const std::string& name) const {
@@ -284,6 +289,8 @@ public:
 
 private:
     int FailLoad();
+    void OnBlocksChanged(int id, const NiObject* old);
+    void ResolveGeometryData(NiObject* block);
     // In stream-100 files a skinned packed shape's vertices live in its
     // partition, and a dynamic shape's positions in its dynamic array.
     bool PartitionsCarryVertices() const;
@@ -295,4 +302,5 @@ private:
     bool loaded = false;
     bool hasUnknownBlocks = false;
     bool prefixDataFolder = false;
+    mutable size_t indexHint = 0;
 };

@@ -238,6 +238,16 @@ std::vector<Color4>* BSTriShape::UpdateRawColors() {
     });
 }
 
+void BSTriShape::ReleaseRawArrays() {
+    // Swapped with empty ones: clearing keeps the capacity.
+    std::vector<Vector3>().swap(rawVertices);
+    std::vector<Vector3>().swap(rawNormals);
+    std::vector<Vector3>().swap(rawTangents);
+    std::vector<Vector3>().swap(rawBitangents);
+    std::vector<Vector2>().swap(rawUvs);
+    std::vector<Color4>().swap(rawColors);
+}
+
 void BSTriShape::UpdateBounds() {
     bounds = BoundingSphere(*UpdateRawVertices());
 }

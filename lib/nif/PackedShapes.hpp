@@ -73,6 +73,8 @@ public:
     std::vector<Vector3>* UpdateRawBitangents(bool swap);
     std::vector<Vector2>* UpdateRawUvs();
     std::vector<Color4>* UpdateRawColors();
+    // Frees the raw arrays; the next update of each rebuilds it.
+    void ReleaseRawArrays();
 
     // Lays out the attributes for version v: offsets, vertex size, data size
     // (the bytes Write then puts after the data-size field). Returns the data size.
