@@ -383,8 +383,9 @@ int NifDocument::GetBoneVertexWeights(NiShape* shape, int bone, std::unordered_m
     if (!data || bone < 0 || uint32_t(bone) >= data->numBones || size_t(bone) >= data->bones.size())
         return 0;
     for (const SkinVertexWeight& w : data->bones[bone].vertexWeights)
-        if (w.weight >= 1e-4f)
-            out.emplace(w.index, w.weight);
+        // Copies: emplace would bind references to the packed record's misaligned fields.
+        if (const float weight = w.weight; weight >= 1e-4f)
+            out.emplace(uint16_t(w.index), weight);
     return int(out.size());
 }
 
