@@ -7,7 +7,9 @@
 
 #include <cxxopts.hpp>
 
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
@@ -152,18 +154,28 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    NifDocument nif;
-    nif.LoadFromPath(o.input);
-    const NiFileVersion& version = *nif.GetHeader().GetVersion();
-    if (version.GetFileVersion() != NiVersion::V20_2_0_7 || version.GetUserVersion() != 12) {
-        std::cout << "file version not supported. aborting." << std::endl;
+    // Nothing is written unless every step and the whole file were built, so a
+    // failure here leaves the output (and an input named as output) untouched.
+    try {
+        NifDocument nif;
+        nif.LoadFromPath(o.input);
+        const NiFileVersion& version = *nif.GetHeader().GetVersion();
+        if (version.GetFileVersion() != NiVersion::V20_2_0_7 || version.GetUserVersion() != 12) {
+            std::cout << "file version not supported. aborting." << std::endl;
+            return 1;
+        }
+
+        RunSteps(nif, o);
+
+        if (nif.SaveToPath(o.output) != 0) {
+            std::cout << "could not write output file. aborting." << std::endl;
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        std::cout << "out of memory. aborting." << std::endl;
         return 1;
-    }
-
-    RunSteps(nif, o);
-
-    if (nif.SaveToPath(o.output) != 0) {
-        std::cout << "could not write output file. aborting." << std::endl;
+    } catch (const std::exception& e) {
+        std::cout << "unexpected error: " << e.what() << ". aborting." << std::endl;
         return 1;
     }
     return 0;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,9 @@ int NifDocument::LoadFromPath(const std::string& path, const NifLoadOptions& opt
     std::string bytes;
     try {
         bytes.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        FailLoad();
+        throw;
     } catch (const std::exception&) {
         return FailLoad();
     }
@@ -71,6 +75,9 @@ int NifDocument::LoadFromStream(std::istream& stream, const NifLoadOptions& opti
     std::string bytes;
     try {
         bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    } catch (const std::bad_alloc&) {
+        FailLoad();
+        throw;
     } catch (const std::exception&) {
         return FailLoad();
     }
@@ -120,6 +127,9 @@ int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& o
                     auto block = factory->CreateFromStream(blockStream);
                     if (!blockStream.Failed() && blockStream.Tell() == end)
                         blocks[i] = std::move(block);
+                } catch (const std::bad_alloc&) {
+                    // Not a fault of the block: a raw copy would change the output.
+                    throw;
                 } catch (const std::exception&) {
                 }
             }
@@ -134,6 +144,9 @@ int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& o
         }
         header.SetBlockList(&blocks);
         FinishLoad();
+    } catch (const std::bad_alloc&) {
+        FailLoad();
+        throw;
     } catch (const std::exception&) {
         return FailLoad();
     }

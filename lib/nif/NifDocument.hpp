@@ -87,6 +87,7 @@ public:
     void Clear();
 
     // 0 loaded; 1 unreadable, not a NIF file or malformed; 2 version refused.
+    // Running out of memory throws std::bad_alloc and leaves the document empty.
     int LoadFromPath(const std::string& path, const NifLoadOptions& options = {});
     int LoadFromStream(std::istream& stream, const NifLoadOptions& options = {});
     int LoadFromBytes(const std::string& bytes, const NifLoadOptions& options = {});

@@ -15,9 +15,10 @@ struct RunResult {
 };
 
 // Runs a program and captures its standard output. With a file-size limit,
-// writes beyond it fail (as on a full disk) instead of killing the program.
+// writes beyond it fail (as on a full disk) instead of killing the program;
+// with an address-space limit, allocations beyond it fail.
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                            rlim_t fileSizeLimit = RLIM_INFINITY) {
+                            rlim_t fileSizeLimit = RLIM_INFINITY, rlim_t addressSpaceLimit = RLIM_INFINITY) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return {};
@@ -30,6 +31,10 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (addressSpaceLimit != RLIM_INFINITY) {
+            const rlimit limit{addressSpaceLimit, addressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));

@@ -3,11 +3,13 @@
 #include "SceneBuilder.hpp"
 #include "TempDir.hpp"
 
+#include "GeometryData.hpp"
 #include "Skin.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -245,6 +247,61 @@ TEST(BrindlecutSse, RealMeshOutputIsUnchanged) {
         EXPECT_EQ(out.size(), g.size);
         EXPECT_EQ(h, g.fnv1a);
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NIF_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NIF_UNDER_ASAN 1
+#endif
+#endif
+
+// Shapes sharing one data block each get their own vertices in the new layout,
+// so a small file can need more memory than the machine gives: the program
+// says so and fails, and nothing is written.
+TEST(BrindlecutSse, OutOfMemoryWritesNothing) {
+#ifdef NIF_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#else
+    fixture::Scene s(83);
+    std::vector<Vector3> vertices;
+    std::vector<Vector2> uvs;
+    std::vector<Triangle> triangles;
+    for (uint16_t y = 0; y < 255; ++y) {
+        for (uint16_t x = 0; x < 255; ++x) {
+            vertices.emplace_back(float(x), float(y), 0.0f);
+            uvs.emplace_back(x / 255.0f, y / 255.0f);
+            if (x > 0 && y > 0) {
+                const uint16_t v = uint16_t(y * 255 + x);
+                triangles.emplace_back(uint16_t(v - 256), uint16_t(v - 255), v);
+                triangles.emplace_back(uint16_t(v - 256), v, uint16_t(v - 1));
+            }
+        }
+    }
+    const std::vector<Vector3> normals(vertices.size(), Vector3(0, 0, 1));
+    auto data = std::make_unique<NiTriShapeData>();
+    data->Create(&vertices, &triangles, &uvs, &normals);
+    const int dataId = s.Add(std::move(data));
+    for (int i = 0; i < 300; ++i) {
+        auto shape = std::make_unique<NiTriShape>();
+        shape->SetDataRef(dataId);
+        s.Attach(0, s.Add(std::move(shape)));
+    }
+    fixture::TempDir dir;
+    ASSERT_EQ(s.doc.SaveToPath(dir / "in.nif"), 0);
+    const std::string before = fixture::ReadFile(dir / "in.nif");
+
+    const rlim_t limit = 512u << 20;
+    for (const std::string& output : {dir / "out.nif", dir / "in.nif"}) {
+        const auto r = fixture::RunProgram(BRINDLECUT_PATH, {"-i", dir / "in.nif", "-o", output, "--optimize-for-sse"},
+                                           RLIM_INFINITY, limit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "optmizing for SSE...\nout of memory. aborting.\n");
+        EXPECT_EQ(fixture::ReadFile(dir / "in.nif"), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing written";
+    }
+#endif
 }
 
 } // namespace
