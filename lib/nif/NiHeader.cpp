@@ -270,8 +270,14 @@ int NiHeader::AddBlock(std::unique_ptr<NiObject> block) {
 
 void NiHeader::DropTypeIfLast(int id) {
     const uint16_t t = blockTypeIndices[id];
-    if (std::count(blockTypeIndices.begin(), blockTypeIndices.end(), t) >= 2 || t >= blockTypes.size())
+    if (t >= blockTypes.size())
         return;
+    // Searched outward from id: a conversion replaces blocks in order, and the
+    // next block of the same type is then close by.
+    const int n = int(blockTypeIndices.size());
+    for (int d = 1; id - d >= 0 || id + d < n; ++d)
+        if ((id - d >= 0 && blockTypeIndices[id - d] == t) || (id + d < n && blockTypeIndices[id + d] == t))
+            return;
     blockTypes.erase(blockTypes.begin() + t);
     numBlockTypes = uint16_t(blockTypes.size());
     for (auto& index : blockTypeIndices)
