@@ -1,19 +1,15 @@
 #include "NifDocument.hpp"
 
+#include "FileOutput.hpp"
 #include "GeometryData.hpp"
 #include "NiFactory.hpp"
 #include "Nodes.hpp"
 #include "PackedShapes.hpp"
 #include "Skin.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 NifDocument::NifDocument() {
     header.SetBlocksDestroyedHandler([this] { ResolveGeometryData(); });
@@ -261,46 +257,11 @@ int NifDocument::SaveToStream(std::ostream& stream, const NifSaveOptions& option
     return stream.good() ? 0 : 1;
 }
 
-namespace {
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-mode_t NewFileMode(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-} // namespace
-
 int NifDocument::SaveToPath(const std::string& path, const NifSaveOptions& options) {
-    // Written beside the output and renamed over it only when complete, so a
-    // failed save leaves neither a truncated file nor a damaged input.
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return 1;
+    // The bytes exist before the output is touched: a failure while building
+    // them leaves no trace on disk.
     const std::string bytes = SaveToBytes(options);
-    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, NewFileMode(path)) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
-        return 0;
-    ::unlink(temp.c_str());
-    return 1;
+    return WriteFileReplacing(path, bytes) ? 0 : 1;
 }
 
 void NifDocument::CopyFrom(const NifDocument& other) {
