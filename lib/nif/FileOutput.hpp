@@ -2,6 +2,9 @@
 
 #include <string>
 
-// Writes bytes to path so that a failed or interrupted save never leaves a
-// partial output. True when every byte reached the output.
+// Writes bytes to path so that a failed or killed save never leaves a partial
+// output. Links are followed and stay links (a dangling one gets its target
+// created); a regular file is replaced whole, keeping its mode; a device or
+// FIFO is written in place; a directory is refused. True when every byte
+// reached the output.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes);
