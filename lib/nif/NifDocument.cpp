@@ -1,20 +1,16 @@
 #include "NifDocument.hpp"
 
+#include "FileOutput.hpp"
 #include "GeometryData.hpp"
 #include "NiFactory.hpp"
 #include "Nodes.hpp"
 #include "PackedShapes.hpp"
 #include "Skin.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 NifDocument::NifDocument() {
     header.SetBlocksChangedHandler([this](int id, const NiObject* old) { OnBlocksChanged(id, old); });
@@ -303,48 +299,11 @@ int NifDocument::SaveToStream(std::ostream& stream, const NifSaveOptions& option
     return stream.good() ? 0 : 1;
 }
 
-namespace {
-
-bool WriteAll(int fd, const std::vector<std::string>& pieces) {
-    for (const std::string& bytes : pieces) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-    }
-    return true;
-}
-
-mode_t NewFileMode(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-} // namespace
-
 int NifDocument::SaveToPath(const std::string& path, const NifSaveOptions& options) {
-    // Written beside the output and renamed over it only when complete, so a
-    // failed save leaves neither a truncated file nor a damaged input.
-    const std::vector<std::string> bytes = SaveToPieces(options);
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return 1;
-    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, NewFileMode(path)) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
-        return 0;
-    ::unlink(temp.c_str());
-    return 1;
+    // The bytes exist before the output is touched: a failure while building
+    // them leaves no trace on disk.
+    const FilePieces pieces = SaveToPieces(options);
+    return WriteFileReplacing(path, pieces) ? 0 : 1;
 }
 
 void NifDocument::CopyFrom(const NifDocument& other) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -170,6 +171,29 @@ TEST(NifDocument, SaveToPathWritesBesideThenRenames) {
         EXPECT_EQ(doc.SaveToPath(dir / "keep.nif"), 1);
         std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
         EXPECT_EQ(fixture::ReadFile(dir / "keep.nif"), "old");
+    }
+}
+
+// Runs out of memory while the file's bytes are built.
+class OutOfMemoryBlock : public NiObject {
+public:
+    static constexpr const char* BlockTypeName = "NiTestOutOfMemory";
+    const char* GetBlockTypeName() const override { return BlockTypeName; }
+    void Write(NiBlockStream&) override { throw std::bad_alloc(); }
+    std::unique_ptr<NiObject> Clone() const override { return std::make_unique<OutOfMemoryBlock>(*this); }
+};
+
+TEST(NifDocument, SaveToPathTouchesNothingWhenTheBytesCannotBeBuilt) {
+    fixture::TempDir dir;
+    NifDocument doc;
+    ASSERT_EQ(doc.LoadFromBytes(RawFile().Data()), 0);
+    doc.GetHeader().AddBlock(std::make_unique<OutOfMemoryBlock>());
+    fixture::WriteFile(dir / "old.nif", "old");
+    for (const std::string name : {"old.nif", "new.nif"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(doc.SaveToPath(dir / name), std::bad_alloc);
+        EXPECT_EQ(fixture::ReadFile(dir / "old.nif"), "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing created";
     }
 }
 

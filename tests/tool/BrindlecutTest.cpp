@@ -7,6 +7,10 @@
 #include <cxxopts.hpp>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using fixture::Bytes;
@@ -143,6 +147,92 @@ TEST_F(BrindlecutRun, FailedSaveExitsOneAndKeepsTheInput) {
     const auto same = Brindlecut({"-i", input, "-o", input, "--pretty-sort-blocks"});
     EXPECT_EQ(same.status, 0);
     EXPECT_EQ(fixture::ReadFile(input), before);
+}
+
+std::vector<std::string> Leftovers(const std::vector<std::filesystem::path>& dirs) {
+    std::vector<std::string> found;
+    for (const auto& d : dirs)
+        for (const auto& entry : std::filesystem::directory_iterator(d))
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+                found.push_back(entry.path().string());
+    return found;
+}
+
+const char* const kSorting = "pretty sorting blocks...\n";
+const char* const kCouldNotWrite = "pretty sorting blocks...\ncould not write output file. aborting.\n";
+
+TEST_F(BrindlecutRun, SavesKeepTheOutputsModeAndLinks) {
+    namespace fs = std::filesystem;
+    // In place: a new file takes the old one's name and mode.
+    fs::permissions(input, fs::perms(0640));
+    struct stat before {};
+    ASSERT_EQ(::stat(input.c_str(), &before), 0);
+    const auto same = Brindlecut({"-i", input, "-o", input, "--pretty-sort-blocks"});
+    EXPECT_EQ(same.status, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(input.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(fixture::ReadFile(input), MeshBytes(100));
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+
+    // Through a relative link into another directory.
+    fs::create_directories(dir / "real");
+    const std::string target = dir / "real/target.nif";
+    fixture::WriteFile(target, "old");
+    fs::permissions(target, fs::perms(0604));
+    fs::create_symlink("real/target.nif", output);
+    const auto linked = Brindlecut({"-i", input, "-o", output, "--pretty-sort-blocks"});
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_EQ(linked.out, kSorting);
+    EXPECT_TRUE(fs::is_symlink(output));
+    EXPECT_EQ(fs::read_symlink(output), "real/target.nif");
+    EXPECT_EQ(fixture::ReadFile(target), MeshBytes(100));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0604));
+    EXPECT_EQ(Leftovers({dir.path(), dir / "real"}), std::vector<std::string>{});
+}
+
+TEST_F(BrindlecutRun, OutputsThatAreNotRegularFiles) {
+    namespace fs = std::filesystem;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+
+    const auto toFolder = Brindlecut({"-i", input, "-o", dir / "folder", "--pretty-sort-blocks"});
+    EXPECT_EQ(toFolder.status, 1);
+    EXPECT_EQ(toFolder.out, kCouldNotWrite);
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+
+    const auto noReader = Brindlecut({"-i", input, "-o", fifo, "--pretty-sort-blocks"});
+    EXPECT_EQ(noReader.status, 1);
+    EXPECT_EQ(noReader.out, kCouldNotWrite);
+
+    // A reader that is also a writer: the save finds a reader, and the mesh
+    // fits in the pipe, so it is read back once the program is done.
+    const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto withReader = Brindlecut({"-i", input, "-o", fifo, "--pretty-sort-blocks"});
+    EXPECT_EQ(withReader.status, 0);
+    EXPECT_EQ(withReader.out, kSorting);
+    std::string got(1 << 16, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    got.resize(n > 0 ? size_t(n) : 0);
+    EXPECT_EQ(got, MeshBytes(100));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(Leftovers({dir.path()}), std::vector<std::string>{});
+}
+
+TEST_F(BrindlecutRun, DevicesAsOutputAreWrittenThrough) {
+    const auto toNull = Brindlecut({"-i", input, "-o", "/dev/null", "--pretty-sort-blocks"});
+    EXPECT_EQ(toNull.status, 0);
+    EXPECT_EQ(toNull.out, kSorting);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    const auto toFull = Brindlecut({"-i", input, "-o", "/dev/full", "--pretty-sort-blocks"});
+    EXPECT_EQ(toFull.status, 1);
+    EXPECT_EQ(toFull.out, kCouldNotWrite);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_EQ(Leftovers({"/dev"}), std::vector<std::string>{});
 }
 
 TEST(BrindlecutMeshes, RealMeshesRoundTripWithTrimmedPaths) {
