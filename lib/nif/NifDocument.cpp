@@ -7,6 +7,7 @@
 #include "PackedShapes.hpp"
 #include "Skin.hpp"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,6 +83,98 @@ int NifDocument::LoadFromStream(std::istream& stream, const NifLoadOptions& opti
     return LoadFromBytes(bytes, options);
 }
 
+namespace {
+
+// A footer at `at`: at least one root, each root -1 or a block index. Bytes
+// after it are allowed (real files carry stale ones).
+bool FooterFitsAt(const std::string& bytes, uint64_t at, uint32_t numBlocks) {
+    if (at > bytes.size() || bytes.size() - at < 4)
+        return false;
+    uint32_t roots = 0;
+    std::memcpy(&roots, bytes.data() + at, 4);
+    if (roots == 0 || (bytes.size() - at - 4) / 4 < roots)
+        return false;
+    for (uint32_t r = 0; r < roots; ++r) {
+        int32_t root = 0;
+        std::memcpy(&root, bytes.data() + at + 4 + 4 * uint64_t(r), 4);
+        if (root != -1 && (root < 0 || uint32_t(root) >= numBlocks))
+            return false;
+    }
+    return true;
+}
+
+// A typed block read from [begin, end); null when its read fails. `end` may
+// be the file's end, and then `consumed` tells where the block ended.
+std::unique_ptr<NiObject> ReadTyped(NiFactory& factory, const std::string& bytes, NiFileVersion* version,
+                                    size_t begin, size_t end, size_t& consumed) {
+    NiBlockStream stream(bytes.data(), bytes.size(), version);
+    stream.SetWindow(begin, end);
+    try {
+        auto block = factory.CreateFromStream(stream);
+        consumed = stream.Tell();
+        return stream.Failed() ? nullptr : std::move(block);
+    } catch (const std::bad_alloc&) {
+        // Not a fault of the block: a raw copy would change the output.
+        throw;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool NifDocument::SizesAccountForFile(const std::string& bytes, size_t begin) const {
+    // Without blocks there is no table to doubt (and an empty file's own
+    // footer names block 0).
+    if (header.GetNumBlocks() == 0)
+        return true;
+    uint64_t end = begin;
+    for (uint32_t i = 0; i < header.GetNumBlocks(); ++i)
+        end += header.GetBlockSize(i);
+    return FooterFitsAt(bytes, end, header.GetNumBlocks());
+}
+
+void NifDocument::ReadBlocksBySize(const std::string& bytes, size_t begin) {
+    // Every block starts where the size table says, so a block that is read
+    // wrongly can never shift the ones after it.
+    BlockFactoryRegistry& registry = BlockFactoryRegistry::Instance();
+    for (uint32_t i = 0; i < blocks.size(); ++i) {
+        const size_t end = begin + header.GetBlockSize(i);
+        if (const auto factory = registry.Find(header.GetTypeNameOfBlock(int(i)))) {
+            size_t consumed = 0;
+            auto block = ReadTyped(*factory, bytes, header.GetVersion(), begin, end, consumed);
+            if (block && consumed == end)
+                blocks[i] = std::move(block);
+        }
+        if (!blocks[i]) {
+            // Unknown type, or a layout this library does not read the way
+            // the file holds it: keep the bytes exactly.
+            NiBlockStream raw(bytes.data(), bytes.size(), header.GetVersion());
+            raw.SetWindow(begin, end);
+            blocks[i] = std::make_unique<NiUnknown>(raw, uint32_t(end - begin));
+            hasUnknownBlocks = true;
+        }
+        begin = end;
+    }
+}
+
+bool NifDocument::ReadBlocksByLayout(const std::string& bytes, size_t begin) {
+    // The size table is damaged: each block ends where its own layout says.
+    // A block of unknown type, one that does not read, or blocks that do not
+    // end at a footer make the file unreadable; nothing is kept raw, so no
+    // block can be saved with fewer bytes than it held.
+    BlockFactoryRegistry& registry = BlockFactoryRegistry::Instance();
+    for (uint32_t i = 0; i < blocks.size(); ++i) {
+        const auto factory = registry.Find(header.GetTypeNameOfBlock(int(i)));
+        if (!factory)
+            return false;
+        blocks[i] = ReadTyped(*factory, bytes, header.GetVersion(), begin, bytes.size(), begin);
+        if (!blocks[i])
+            return false;
+    }
+    return FooterFitsAt(bytes, begin, header.GetNumBlocks());
+}
+
 int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& options) {
     Clear();
     prefixDataFolder = options.prefixDataFolder;
@@ -96,48 +189,15 @@ int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& o
             return 2;
         }
 
-        // Every block starts where the size table says, so a block that is
-        // read wrongly can never shift the ones after it.
         const uint32_t n = header.GetNumBlocks();
-        std::vector<size_t> offsets(n);
-        size_t offset = stream.Tell();
-        for (uint32_t i = 0; i < n; ++i) {
+        for (uint32_t i = 0; i < n; ++i)
             if (header.GetBlockTypeIndex(int(i)) >= header.GetBlockTypes().size())
                 return FailLoad();
-            offsets[i] = offset;
-            const uint32_t size = header.GetBlockSize(i);
-            if (size > bytes.size() - offset)
-                return FailLoad();
-            offset += size;
-        }
-
-        BlockFactoryRegistry& registry = BlockFactoryRegistry::Instance();
         blocks.resize(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            const size_t begin = offsets[i];
-            const size_t end = begin + header.GetBlockSize(i);
-            if (const auto factory = registry.Find(header.GetTypeNameOfBlock(int(i)))) {
-                NiBlockStream blockStream(bytes.data(), bytes.size(), header.GetVersion());
-                blockStream.SetWindow(begin, end);
-                try {
-                    auto block = factory->CreateFromStream(blockStream);
-                    if (!blockStream.Failed() && blockStream.Tell() == end)
-                        blocks[i] = std::move(block);
-                } catch (const std::bad_alloc&) {
-                    // Not a fault of the block: a raw copy would change the output.
-                    throw;
-                } catch (const std::exception&) {
-                }
-            }
-            if (!blocks[i]) {
-                // Unknown type, or a layout this library does not read the way
-                // the file holds it: keep the bytes exactly.
-                NiBlockStream raw(bytes.data(), bytes.size(), header.GetVersion());
-                raw.SetWindow(begin, end);
-                blocks[i] = std::make_unique<NiUnknown>(raw, uint32_t(end - begin));
-                hasUnknownBlocks = true;
-            }
-        }
+        if (SizesAccountForFile(bytes, stream.Tell()))
+            ReadBlocksBySize(bytes, stream.Tell());
+        else if (!ReadBlocksByLayout(bytes, stream.Tell()))
+            return FailLoad();
         header.SetBlockList(&blocks);
         FinishLoad();
     } catch (const std::bad_alloc&) {

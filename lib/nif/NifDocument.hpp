@@ -290,6 +290,11 @@ public:
 
 private:
     int FailLoad();
+    // The recorded block sizes are trusted only when the blocks they describe
+    // end where a footer fits.
+    bool SizesAccountForFile(const std::string& bytes, size_t begin) const;
+    void ReadBlocksBySize(const std::string& bytes, size_t begin);
+    bool ReadBlocksByLayout(const std::string& bytes, size_t begin);
     void OnBlocksChanged(int id, const NiObject* old);
     void ResolveGeometryData(NiObject* block);
     // In stream-100 files a skinned packed shape's vertices live in its

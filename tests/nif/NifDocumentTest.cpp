@@ -111,9 +111,9 @@ void ExpectRefused(const std::string& bytes, const std::string& what) {
 TEST(NifDocument, MalformedInputIsRefused) {
     const fixture::File f = RawFile();
     const std::string good = f.Data();
-    const size_t blocksEnd = good.size() - f.footer.size();
-    // Any cut before the blocks' end; the footer itself is never read.
-    for (size_t len = 0; len < blocksEnd; ++len)
+    // Any cut: without their footer the recorded sizes account for nothing,
+    // and raw blocks have no layout of their own to read by.
+    for (size_t len = 0; len < good.size(); ++len)
         ExpectRefused(good.substr(0, len), "truncated at " + std::to_string(len));
 
     const std::string header = f.Header();
@@ -149,6 +149,69 @@ TEST(NifDocument, MalformedInputIsRefused) {
 
     const size_t groupsAt = header.size() - 8;
     ExpectRefused(patched(groupsAt, 0x40000000), "huge group count");
+}
+
+// Typed blocks of fixed layouts: BSXFlags (name, flags), NiStringExtraData
+// (name, string), BSXFlags.
+fixture::File TypedFile() {
+    fixture::File f;
+    f.strings = {"BSX", "Note", "text"};
+    f.Add("BSXFlags", Bytes().i32(0).u32(0xC2));
+    f.Add("NiStringExtraData", Bytes().i32(1).i32(2));
+    f.Add("BSXFlags", Bytes().i32(0).u32(0x01));
+    return f;
+}
+
+// The recorded sizes are trusted when the blocks they describe end where a
+// footer fits; otherwise every block is read by its own layout, and the file
+// is refused when that does not work out. Either way no block loses bytes.
+TEST(NifDocument, DamagedSizeTables) {
+    const std::string whole = TypedFile().Data();
+    struct Case {
+        const char* what;
+        fixture::File file;
+        int result;
+        bool typed;
+    };
+    auto typed = [](std::map<size_t, uint32_t> sizes, std::string footer = Bytes().u32(1).u32(0)) {
+        fixture::File f = TypedFile();
+        f.recordedSizes = std::move(sizes);
+        f.footer = std::move(footer);
+        return f;
+    };
+    auto raw = [](std::map<size_t, uint32_t> sizes) {
+        fixture::File f = RawFile();
+        f.recordedSizes = std::move(sizes);
+        return f;
+    };
+    const std::vector<Case> cases = {
+        {"sizes as written", typed({}), 0, true},
+        {"a size of 0", typed({{1, 0}}), 0, true},
+        {"a size past the file", typed({{0, 0xFFFFFFF0}}), 0, true},
+        {"a size one too small", typed({{2, 7}}), 0, true},
+        {"stale bytes after the footer", typed({}, Bytes().u32(1).u32(0).u32(7).u32(9)), 0, true},
+        {"a footer naming no block", typed({}, Bytes().u32(1).i32(-1)), 0, true},
+        {"sizes that swap bytes between blocks keep them raw", typed({{0, 12}, {1, 4}}), 0, false},
+        {"no footer", typed({}, ""), 1, false},
+        {"a footer without roots", typed({}, Bytes().u32(0).u32(0)), 1, false},
+        {"a footer root past the blocks", typed({}, Bytes().u32(1).u32(3)), 1, false},
+        {"a damaged table with raw blocks", raw({{1, 0}}), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = c.file.Data();
+        NifDocument doc;
+        ASSERT_EQ(doc.LoadFromBytes(bytes), c.result);
+        if (c.result != 0)
+            continue;
+        EXPECT_EQ(doc.HasUnknownBlocks(), !c.typed);
+        const std::string saved = doc.SaveToBytes();
+        if (c.typed) {
+            EXPECT_EQ(saved, whole) << "every block whole, with its true size";
+        } else {
+            EXPECT_EQ(saved.size(), bytes.size()) << "raw blocks keep every byte they were given";
+        }
+    }
 }
 
 TEST(NifDocument, SaveToPathWritesBesideThenRenames) {

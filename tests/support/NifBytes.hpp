@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,8 @@ struct File {
     std::vector<uint32_t> groups;
     std::vector<std::pair<std::string, std::string>> blocks; // type name, bytes
     std::string footer = Bytes().u32(1).u32(0).str();
+    // Block sizes the header records instead of the true ones (a damaged table).
+    std::map<size_t, uint32_t> recordedSizes;
 
     int Add(const std::string& type, const std::string& bytes) {
         blocks.emplace_back(type, bytes);
@@ -93,8 +96,8 @@ struct File {
             h.str4(t);
         for (const auto& b : blocks)
             h.u16(uint16_t(std::find(types.begin(), types.end(), b.first) - types.begin()));
-        for (const auto& b : blocks)
-            h.u32(uint32_t(b.second.size()));
+        for (size_t i = 0; i < blocks.size(); ++i)
+            h.u32(recordedSizes.count(i) ? recordedSizes.at(i) : uint32_t(blocks[i].second.size()));
         size_t maxLength = 0;
         for (const auto& s : strings)
             maxLength = std::max(maxLength, s.size());

@@ -4,9 +4,13 @@
 #include "SameMesh.hpp"
 #include "TempDir.hpp"
 
+#include "NifDocument.hpp"
+
 #include <cxxopts.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,6 +237,43 @@ TEST_F(BrindlecutRun, DevicesAsOutputAreWrittenThrough) {
     EXPECT_EQ(toFull.out, kCouldNotWrite);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     EXPECT_EQ(Leftovers({"/dev"}), std::vector<std::string>{});
+}
+
+// A damaged block-size table in a file saved over itself: the blocks are read
+// by their own layouts and the file is saved whole, or, where that cannot
+// work (raw blocks), the file is refused and left as it was.
+TEST_F(BrindlecutRun, DamagedSizeTableInPlace) {
+    const std::string sample = fixture::ReadFile(std::string(NIF_SOURCE_DIR) + "/examples/sample.nif");
+    NifDocument doc;
+    ASSERT_EQ(doc.LoadFromBytes(sample), 0);
+    const NiHeader& header = doc.GetHeader();
+    std::vector<uint32_t> sizes(header.GetNumBlocks());
+    for (uint32_t i = 0; i < sizes.size(); ++i)
+        sizes[i] = header.GetBlockSize(i);
+    const size_t tableAt = sample.find(std::string(reinterpret_cast<const char*>(sizes.data()), sizes.size() * 4));
+    ASSERT_NE(tableAt, std::string::npos);
+    const size_t largest = size_t(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    std::string damaged = sample;
+    std::memset(damaged.data() + tableAt + 4 * largest, 0, 4);
+
+    fixture::WriteFile(dir / "sample.nif", sample);
+    ASSERT_EQ(Brindlecut({"-i", dir / "sample.nif", "-o", dir / "expected.nif", "--pretty-sort-blocks"}).status, 0);
+    fixture::WriteFile(input, damaged);
+    const auto r = Brindlecut({"-i", input, "-o", input, "--pretty-sort-blocks"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fixture::ReadFile(input) == fixture::ReadFile(dir / "expected.nif")) << "saved whole";
+
+    // The raw blocks of the run's own mesh have no layout to read by.
+    fixture::File raw;
+    raw.strings = {"Scene Root"};
+    raw.Add("NiTestNode", Bytes().i32(0).u32(0).zeros(40));
+    raw.Add("NiTestShape", Bytes().f32(1).f32(2).f32(3));
+    raw.recordedSizes = {{0, 0}};
+    fixture::WriteFile(input, raw.Data());
+    const auto refused = Brindlecut({"-i", input, "-o", input, "--pretty-sort-blocks"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "file version not supported. aborting.\n");
+    EXPECT_EQ(fixture::ReadFile(input), raw.Data());
 }
 
 TEST(BrindlecutMeshes, RealMeshesRoundTripWithTrimmedPaths) {
