@@ -181,6 +181,12 @@ void SlowPrune(NiHeader& h, int root) {
     }
 }
 
+void SlowDeleteOfType(NiHeader& h, const std::string& type) {
+    for (int id = int(h.GetNumBlocks()) - 1; id >= 0; --id)
+        if (h.GetTypeNameOfBlock(id) == type && !h.IsBlockReferenced(id))
+            h.DeleteBlock(id);
+}
+
 void RandomGraph(Graph& g, std::mt19937& rng, int n) {
     std::uniform_int_distribution<int> target(-2, n + 1);
     for (int i = 0; i < n; ++i) {
@@ -194,9 +200,9 @@ void RandomGraph(Graph& g, std::mt19937& rng, int n) {
     }
 }
 
-TEST(NiHeaderEdit, FastReorderAndPruneMatchTheLiteralAlgorithms) {
+TEST(NiHeaderEdit, FastReorderPruneAndDeleteByTypeMatchTheLiteralAlgorithms) {
     std::mt19937 rng(1234);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 90; ++round) {
         const int n = 2 + int(rng() % 40);
         Graph fast;
         RandomGraph(fast, rng, n);
@@ -204,7 +210,10 @@ TEST(NiHeaderEdit, FastReorderAndPruneMatchTheLiteralAlgorithms) {
         slow.doc.CopyFrom(fast.doc);
         ASSERT_EQ(fast.Snapshot(), slow.Snapshot());
 
-        if (round % 2 == 0) {
+        if (round % 3 == 2) {
+            fast.header().DeleteBlocksOfType("TestLeaf", true);
+            SlowDeleteOfType(slow.header(), "TestLeaf");
+        } else if (round % 3 == 0) {
             std::vector<std::pair<int, int>> order;
             std::vector<int> ids(n);
             std::iota(ids.begin(), ids.end(), 0);
