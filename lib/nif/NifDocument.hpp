@@ -22,7 +22,6 @@ struct SubIndexSegmentTable;
 struct NifLoadOptions {
     // Normalised texture paths also receive the prefix "Data\".
     bool prefixDataFolder = false;
-    mutable size_t indexHint = 0;
 };
 
 // The switches of the conversion of a classic shape to a packed-vertex shape.
