@@ -18,27 +18,33 @@ void RemoveEditorMarkers(NifDocument& nif) {
     nif.DeleteShapes(markers);
 }
 
+// Shapes may share their data and partitions: each step moves every block once.
+
 void MirrorShapes(NifDocument& nif, bool x, bool y, bool z) {
+    NifDocument::MovedBlocks moved;
     for (NiShape* shape : nif.CollectShapes())
-        nif.MirrorShape(shape, x, y, z);
+        nif.MirrorShape(shape, x, y, z, &moved);
 }
 
 void RotateShapes(NifDocument& nif, float x, float y, float z) {
     const Vector3 angles{x, y, z};
+    NifDocument::MovedBlocks moved;
     for (NiShape* shape : nif.CollectShapes())
-        nif.RotateShape(shape, angles);
+        nif.RotateShape(shape, angles, nullptr, &moved);
 }
 
 void ScaleShapes(NifDocument& nif, float x, float y, float z) {
     // An absent option reads as 0: scaling that axis by 0 would flatten the mesh.
     auto factor = [](float f) { return f == 0.0f ? 1.0f : f; };
     const Vector3 factors{factor(x), factor(y), factor(z)};
+    NifDocument::MovedBlocks moved;
     for (NiShape* shape : nif.CollectShapes())
-        nif.ScaleShape(shape, factors);
+        nif.ScaleShape(shape, factors, nullptr, &moved);
 }
 
 void OffsetShapes(NifDocument& nif, float x, float y, float z) {
     const Vector3 offset{x, y, z};
+    NifDocument::MovedBlocks moved;
     for (NiShape* shape : nif.CollectShapes())
-        nif.OffsetShape(shape, offset);
+        nif.OffsetShape(shape, offset, nullptr, &moved);
 }

@@ -3,7 +3,9 @@
 #include "NifDocument.hpp"
 
 #include "Geometry.hpp"
+#include "GeometryData.hpp"
 #include "PackedShapes.hpp"
+#include "Skin.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,10 +27,23 @@ template <class T> T* At(std::vector<T>& list, size_t i) {
     return i < list.size() ? &list[i] : nullptr;
 }
 
-// Visits every vertex of a classic triangle shape or of a packed-vertex shape
-// (all its packed vertices, or those below its vertex count); false for
-// other shapes. Packed directions are unpacked for the visit and packed again.
-template <class F> bool ForEachVertex(NiShape* shape, F&& visit, bool allPacked = false) {
+// The shapes whose vertices the transforms move: packed-vertex shapes, and
+// classic triangle shapes that have their data.
+bool Movable(NiShape* shape) {
+    return dynamic_cast<BSTriShape*>(shape) || (dynamic_cast<NiTriBasedGeom*>(shape) && shape->GetGeometryData());
+}
+
+// The block that holds a movable shape's vertices, bounds and triangles; shapes may share it.
+const NiObject* GeometryOwner(NiShape* shape) {
+    if (dynamic_cast<BSTriShape*>(shape))
+        return shape;
+    return shape->GetGeometryData();
+}
+
+// Visits every vertex of a movable shape (of a packed-vertex shape, all its
+// packed vertices or those below its vertex count). Packed directions are
+// unpacked for the visit and packed again.
+template <class F> void ForEachVertex(NiShape* shape, F&& visit, bool allPacked = false) {
     if (auto* packed = dynamic_cast<BSTriShape*>(shape)) {
         const bool normals = packed->HasNormals();
         const bool tangents = packed->HasTangents();
@@ -53,17 +68,12 @@ template <class F> bool ForEachVertex(NiShape* shape, F&& visit, bool allPacked 
                 pv.bitangentZ = PackDirection(bitangent.z);
             }
         }
-        return true;
+        return;
     }
-    if (!dynamic_cast<NiTriBasedGeom*>(shape))
-        return false;
     NiGeometryData* data = shape->GetGeometryData();
-    if (!data)
-        return false;
     for (size_t i = 0; i < data->vertices.size() && i <= 0xFFFF; ++i)
         visit(VertexView{uint16_t(i), data->vertices[i], At(data->normals, i), At(data->tangents, i),
                          At(data->bitangents, i)});
-    return true;
 }
 
 // The share of a change that a vertex takes: 1 - m for a mask entry m, else all of it.
@@ -72,6 +82,12 @@ float Share(const NifDocument::VertexMask* mask, uint16_t index) {
         return 1.0f;
     const auto it = mask->find(index);
     return it == mask->end() ? 1.0f : 1.0f - it->second;
+}
+
+// A map with these factors on the diagonal turns a shape inside out when an
+// odd number of them is negative.
+bool TurnsInsideOut(const Vector3& d) {
+    return d.x * d.y * d.z < 0.0f;
 }
 
 Matrix4 Diagonal(const Vector3& d) {
@@ -126,86 +142,91 @@ template <class Map> void FollowBounds(NiShape* shape, Map&& map, float radiusFa
 
 } // namespace
 
-void NifDocument::MirrorShape(NiShape* shape, bool x, bool y, bool z) {
-    if (!shape)
+void NifDocument::MoveShape(NiShape* shape, MovedBlocks* moved, bool insideOut,
+                            const std::function<void(NiShape*)>& move) {
+    if (!Movable(shape))
         return;
-    const Vector3 factors{x ? -1.0f : 1.0f, y ? -1.0f : 1.0f, z ? -1.0f : 1.0f};
-    const Matrix4 m = Diagonal(factors);
-    const bool changed = ForEachVertex(
-        shape,
-        [&](const VertexView& v) {
-            v.position = m * v.position;
-            TurnDirections(v, m);
-        },
-        true);
-    if (!changed)
-        return;
-    FollowBounds(shape, [&](const Vector3& c) { return m * c; }, 1.0f, false);
-    // An odd number of mirrored axes turns every triangle inside out.
-    if ((int(x) + int(y) + int(z)) % 2 == 1) {
-        std::vector<Triangle> triangles;
-        if (shape->GetTriangles(triangles)) {
-            for (Triangle& t : triangles)
-                std::swap(t.i0, t.i2);
-            shape->SetTriangles(triangles);
+    auto first = [&](const NiObject* block) { return !moved || moved->insert(block).second; };
+    if (first(GeometryOwner(shape))) {
+        move(shape);
+        if (insideOut) {
+            // Strips are not a triangle list: they are turned in place.
+            if (auto* strips = dynamic_cast<NiTriStripsData*>(shape->GetGeometryData())) {
+                strips->ReverseWinding();
+            } else if (std::vector<Triangle> triangles; shape->GetTriangles(triangles)) {
+                ReverseWinding(triangles);
+                shape->SetTriangles(triangles);
+            }
         }
     }
+    // A skinned shape is drawn from its partitions.
+    if (NiSkinPartition* partition = insideOut ? FindPartition(shape) : nullptr; partition && first(partition))
+        partition->ReverseWinding();
 }
 
-void NifDocument::OffsetShape(NiShape* shape, const Vector3& offset, const VertexMask* mask) {
-    if (!shape)
-        return;
-    const bool changed = ForEachVertex(shape, [&](const VertexView& v) {
-        v.position += offset * Share(mask, v.index);
+void NifDocument::MirrorShape(NiShape* shape, bool x, bool y, bool z, MovedBlocks* moved) {
+    const Vector3 factors{x ? -1.0f : 1.0f, y ? -1.0f : 1.0f, z ? -1.0f : 1.0f};
+    const Matrix4 m = Diagonal(factors);
+    MoveShape(shape, moved, TurnsInsideOut(factors), [&](NiShape* s) {
+        ForEachVertex(
+            s,
+            [&](const VertexView& v) {
+                v.position = m * v.position;
+                TurnDirections(v, m);
+            },
+            true);
+        FollowBounds(s, [&](const Vector3& c) { return m * c; }, 1.0f, false);
     });
-    if (!changed)
-        return;
-    FollowBounds(shape, [&](const Vector3& c) { return c + offset; }, 1.0f, mask != nullptr);
 }
 
-void NifDocument::ScaleShape(NiShape* shape, const Vector3& factors, const VertexMask* mask) {
-    if (!shape)
-        return;
+void NifDocument::OffsetShape(NiShape* shape, const Vector3& offset, const VertexMask* mask, MovedBlocks* moved) {
+    MoveShape(shape, moved, false, [&](NiShape* s) {
+        ForEachVertex(s, [&](const VertexView& v) { v.position += offset * Share(mask, v.index); });
+        FollowBounds(s, [&](const Vector3& c) { return c + offset; }, 1.0f, mask != nullptr);
+    });
+}
+
+void NifDocument::ScaleShape(NiShape* shape, const Vector3& factors, const VertexMask* mask, MovedBlocks* moved) {
     Vector3 t;
     GetRootTranslation(t);
-    const bool changed = ForEachVertex(shape, [&](const VertexView& v) {
-        // A partial share scales by the factors moved that far from 1.
-        const float share = Share(mask, v.index);
-        const Vector3 f{1 + (factors.x - 1) * share, 1 + (factors.y - 1) * share, 1 + (factors.z - 1) * share};
-        const Matrix4 a = Diagonal(f);
-        v.position = a * (v.position - t) + t;
-        TurnDirections(v, a);
+    // Under a mask the winding follows the map the unmasked vertices take.
+    MoveShape(shape, moved, TurnsInsideOut(factors), [&](NiShape* s) {
+        ForEachVertex(s, [&](const VertexView& v) {
+            // A partial share scales by the factors moved that far from 1.
+            const float share = Share(mask, v.index);
+            const Vector3 f{1 + (factors.x - 1) * share, 1 + (factors.y - 1) * share, 1 + (factors.z - 1) * share};
+            const Matrix4 a = Diagonal(f);
+            v.position = a * (v.position - t) + t;
+            TurnDirections(v, a);
+        });
+        const Matrix4 a = Diagonal(factors);
+        const float largest = std::max({std::fabs(factors.x), std::fabs(factors.y), std::fabs(factors.z)});
+        FollowBounds(s, [&](const Vector3& c) { return a * (c - t) + t; }, largest, mask != nullptr);
     });
-    if (!changed)
-        return;
-    const Matrix4 a = Diagonal(factors);
-    const float largest = std::max({std::fabs(factors.x), std::fabs(factors.y), std::fabs(factors.z)});
-    FollowBounds(shape, [&](const Vector3& c) { return a * (c - t) + t; }, largest, mask != nullptr);
 }
 
-void NifDocument::RotateShape(NiShape* shape, const Vector3& angles, const VertexMask* mask) {
-    if (!shape)
-        return;
+void NifDocument::RotateShape(NiShape* shape, const Vector3& angles, const VertexMask* mask, MovedBlocks* moved) {
     Vector3 t;
     GetRootTranslation(t);
     Matrix4 r;
     r.Rotate(angles.x * DegreesToRadians, {1.0f, 0.0f, 0.0f});
     r.Rotate(angles.y * DegreesToRadians, {0.0f, 1.0f, 0.0f});
     r.Rotate(angles.z * DegreesToRadians, {0.0f, 0.0f, 1.0f});
-    const bool changed = ForEachVertex(shape, [&](const VertexView& v) {
-        const float share = Share(mask, v.index);
-        const Vector3 turned = r * (v.position - t) + t;
-        v.position += (turned - v.position) * share;
-        // Directions turn fully, or (partly masked) part of the way.
-        for (Vector3* d : {v.normal, v.tangent, v.bitangent}) {
-            if (!d)
-                continue;
-            const Vector3 full = r * *d;
-            *d = share == 1.0f ? full : (*d + (full - *d) * share).Normalize();
-        }
+    MoveShape(shape, moved, false, [&](NiShape* s) {
+        ForEachVertex(s, [&](const VertexView& v) {
+            const float share = Share(mask, v.index);
+            const Vector3 turned = r * (v.position - t) + t;
+            v.position += (turned - v.position) * share;
+            // Directions turn fully, or (partly masked) part of the way.
+            for (Vector3* d : {v.normal, v.tangent, v.bitangent}) {
+                if (!d)
+                    continue;
+                const Vector3 full = r * *d;
+                *d = share == 1.0f ? full : (*d + (full - *d) * share).Normalize();
+            }
+        });
+        FollowBounds(s, [&](const Vector3& c) { return r * (c - t) + t; }, 1.0f, mask != nullptr);
     });
-    if (changed)
-        FollowBounds(shape, [&](const Vector3& c) { return r * (c - t) + t; }, 1.0f, mask != nullptr);
 }
 
 void NifDocument::GetRootTranslation(Vector3& out) const {

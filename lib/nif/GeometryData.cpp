@@ -176,10 +176,59 @@ void NiTriStripsData::DeleteVertices(const std::vector<uint16_t>& indices) {
 }
 
 bool NiTriStripsData::RemoveInvalidPoints() {
-    if (!FilterPoints([&](uint16_t& point) { return point < numVertices; }))
+    auto valid = [&](uint16_t point) { return point < numVertices; };
+    auto whole = [&](const std::vector<uint16_t>& strip) { return std::all_of(strip.begin(), strip.end(), valid); };
+    const size_t strips = std::min(points.size(), stripLengths.size());
+    if (!hasPoints || std::all_of(points.begin(), points.begin() + std::ptrdiff_t(strips), whole))
         return false;
+    std::vector<std::vector<uint16_t>> kept;
+    // The count is 16 bits on disk.
+    auto keep = [&](std::vector<uint16_t>&& strip) {
+        if (kept.size() < 0xFFFF)
+            kept.push_back(std::move(strip));
+    };
+    for (size_t i = 0; i < strips; ++i) {
+        std::vector<uint16_t>& strip = points[i];
+        if (whole(strip)) {
+            keep(std::move(strip));
+            continue;
+        }
+        size_t start = 0;
+        for (size_t j = 0; j <= strip.size(); ++j) {
+            if (j < strip.size() && valid(strip[j]))
+                continue;
+            // Fewer than three points draw nothing. A piece that starts at an
+            // odd step begins with a doubled point, so that its triangles keep
+            // the winding they had.
+            if (j - start >= 3) {
+                std::vector<uint16_t> piece;
+                if (start % 2 == 1)
+                    piece.push_back(strip[start]);
+                piece.insert(piece.end(), strip.begin() + std::ptrdiff_t(start), strip.begin() + std::ptrdiff_t(j));
+                keep(std::move(piece));
+            }
+            start = j + 1;
+        }
+    }
+    points = std::move(kept);
+    numStrips = uint16_t(points.size());
+    stripLengths.clear();
+    for (const auto& strip : points)
+        stripLengths.push_back(uint16_t(strip.size()));
     UpdateTriangleCount();
     return true;
+}
+
+void NiTriStripsData::ReverseWinding() {
+    if (!hasPoints)
+        return;
+    for (size_t i = 0; i < points.size() && i < stripLengths.size(); ++i) {
+        const size_t before = points[i].size();
+        ReverseStripWinding(points[i]);
+        stripLengths[i] = uint16_t(points[i].size());
+        // The stored count follows the steps, so a second mirror restores it.
+        numTriangles = uint16_t(numTriangles + points[i].size() - before);
+    }
 }
 
 // --- NiLinesData

@@ -57,8 +57,12 @@ public:
 
     // Appends the strips' triangles (alternating winding, degenerate ones skipped).
     void StripsToTriangles(std::vector<Triangle>& out) const;
-    // Drops strip points that are not below the vertex count; true when any was dropped.
+    // A point that is not below the vertex count ends its strip there: the
+    // points after it go on as a strip of their own, so no triangle is made
+    // across it. True when any point was dropped.
     bool RemoveInvalidPoints();
+    // Every strip draws its triangles inside out.
+    void ReverseWinding();
 
     uint16_t numStrips = 0;
     std::vector<uint16_t> stripLengths;

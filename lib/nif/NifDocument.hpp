@@ -4,9 +4,11 @@
 #include "BoundingSphere.hpp"
 #include "Nodes.hpp"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class NiShape;
@@ -183,11 +185,20 @@ public:
     void TrimTexturePaths();
 
     // ---- shape transforms (angles in degrees; mask: vertex -> share of the change withheld)
+    // A map that turns a shape inside out (an odd number of mirrored axes or
+    // negative factors) also reverses every triangle list and strip that draws
+    // it, its skin partition's included.
     using VertexMask = std::unordered_map<uint16_t, float>;
-    void MirrorShape(NiShape* shape, bool x, bool y, bool z);
-    void OffsetShape(NiShape* shape, const Vector3& offset, const VertexMask* mask = nullptr);
-    void ScaleShape(NiShape* shape, const Vector3& factors, const VertexMask* mask = nullptr);
-    void RotateShape(NiShape* shape, const Vector3& angles, const VertexMask* mask = nullptr);
+    // The blocks one pass over many shapes has moved: data and partitions
+    // that several shapes share move once. Null: no pass, the shape moves.
+    using MovedBlocks = std::unordered_set<const NiObject*>;
+    void MirrorShape(NiShape* shape, bool x, bool y, bool z, MovedBlocks* moved = nullptr);
+    void OffsetShape(NiShape* shape, const Vector3& offset, const VertexMask* mask = nullptr,
+                     MovedBlocks* moved = nullptr);
+    void ScaleShape(NiShape* shape, const Vector3& factors, const VertexMask* mask = nullptr,
+                    MovedBlocks* moved = nullptr);
+    void RotateShape(NiShape* shape, const Vector3& angles, const VertexMask* mask = nullptr,
+                     MovedBlocks* moved = nullptr);
     void GetRootTranslation(Vector3& out) const;
     bool GetNodeTransform(const std::string& name, MatTransform& out) const;
     bool GetNodeTransformToRoot(const std::string& name, MatTransform& out) const;
@@ -301,6 +312,9 @@ private:
     bool PartitionsCarryVertices() const;
     NiSkinPartition* FindPartition(NiShape* shape) const;
     void TakePackedVertices();
+    // Moves the shape's vertices with `move` (once per pass), and reverses
+    // what draws it when the move turns it inside out.
+    void MoveShape(NiShape* shape, MovedBlocks* moved, bool insideOut, const std::function<void(NiShape*)>& move);
 
     NiHeader header;
     NiBlockList blocks;

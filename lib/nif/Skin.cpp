@@ -207,6 +207,17 @@ bool SkinPartitionRecord::ConvertStripsToTriangles() {
     return true;
 }
 
+void SkinPartitionRecord::ReverseWinding() {
+    ::ReverseWinding(triangles);
+    ::ReverseWinding(shapeTriangles);
+    // The triangle count stays: the strips draw the same triangles, only
+    // their degenerate steps come or go.
+    for (size_t i = 0; i < strips.size() && i < stripLengths.size(); ++i) {
+        ReverseStripWinding(strips[i]);
+        stripLengths[i] = uint16_t(strips[i].size());
+    }
+}
+
 void SkinPartitionRecord::FitTrianglesForWrite(bool withShapeTriangles) {
     if (withShapeTriangles && shapeTriangles.size() != numTriangles) {
         shapeTriangles = triangles;
@@ -353,4 +364,9 @@ std::vector<Triangle> NiSkinPartition::GetAllTriangles() const {
     for (const auto& p : partitions)
         out.insert(out.end(), p.triangles.begin(), p.triangles.end());
     return out;
+}
+
+void NiSkinPartition::ReverseWinding() {
+    for (auto& p : partitions)
+        p.ReverseWinding();
 }

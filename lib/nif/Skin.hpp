@@ -124,6 +124,8 @@ struct SkinPartitionRecord {
     std::vector<Triangle> GetStripTriangles() const;
     // Replaces strips with the triangles they describe; false when there were none.
     bool ConvertStripsToTriangles();
+    // Every triangle list and strip draws its triangles inside out.
+    void ReverseWinding();
     // Before writing: every triangle list that goes on disk holds as many
     // triangles as the count says (withShapeTriangles: under the layout that
     // stores the shape triangles).
@@ -170,6 +172,7 @@ public:
                        uint32_t dataBytes);
     // The triangles of every partition, partition by partition in record order.
     std::vector<Triangle> GetAllTriangles() const;
+    void ReverseWinding();
 
     uint32_t numPartitions = 0;
     uint32_t dataSize = 0;

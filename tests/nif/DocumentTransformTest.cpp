@@ -1,6 +1,9 @@
 #include "SceneBuilder.hpp"
+#include "Winding.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -170,6 +173,145 @@ TEST(DocumentTransform, NodeTransformsUpTheChain) {
 
     s.Attach(hand, 0); // a parent cycle still ends
     EXPECT_TRUE(s.doc.GetNodeTransformToRoot("Hand", t));
+}
+
+// A quad (four vertices, two triangles) as a file of each kind of shape
+// that a mirror must turn inside out.
+enum class QuadKind { Triangles, Strips, SkinnedStrips, SkinnedPacked };
+
+std::string QuadFile(QuadKind kind) {
+    const std::vector<Vector3> quad = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 2}};
+    const std::vector<Triangle> triangles = {{0, 1, 2}, {2, 1, 3}};
+    Scene s(kind == QuadKind::SkinnedPacked ? 100 : 83);
+    if (kind == QuadKind::Strips) {
+        auto data = std::make_unique<NiTriStripsData>();
+        data->Create(&quad, nullptr, nullptr, nullptr);
+        // One strip of even length, one of odd length.
+        data->points = {{0, 1, 2, 3}, {3, 2, 1}};
+        data->stripLengths = {4, 3};
+        data->numStrips = 2;
+        data->hasPoints = 1;
+        data->numTriangles = 3;
+        auto shape = std::make_unique<NiTriStrips>();
+        shape->SetDataRef(s.Add(std::move(data)));
+        s.Attach(0, s.Add(std::move(shape)));
+        return s.doc.SaveToBytes();
+    }
+    const int id = s.AddMesh("Quad", quad, triangles, kind == QuadKind::SkinnedPacked);
+    if (kind == QuadKind::Triangles)
+        return s.doc.SaveToBytes();
+    const int skin = s.AddSkin(id, {{{0, 1}, {1, 1}, {2, 1}, {3, 1}}});
+    s.doc.MakeSinglePartition(s.at<NiShape>(id));
+    if (kind == QuadKind::SkinnedStrips) {
+        SkinPartitionRecord& r = s.at<NiSkinPartition>(s.at<NiSkinInstance>(skin)->GetSkinPartitionRef())->partitions[0];
+        r.triangles.clear();
+        r.strips = {{0, 1, 2, 3}};
+        r.stripLengths = {4};
+        r.numStrips = 1;
+    }
+    return s.doc.SaveToBytes();
+}
+
+using ShapeMap = std::function<void(NifDocument&, NiShape*, NifDocument::MovedBlocks*)>;
+
+ShapeMap Mirror(bool x, bool y, bool z) {
+    return [=](NifDocument& doc, NiShape* shape, NifDocument::MovedBlocks* moved) {
+        doc.MirrorShape(shape, x, y, z, moved);
+    };
+}
+
+ShapeMap Scale(const Vector3& factors) {
+    return [=](NifDocument& doc, NiShape* shape, NifDocument::MovedBlocks* moved) {
+        doc.ScaleShape(shape, factors, nullptr, moved);
+    };
+}
+
+// The file after the map went over every shape once, as a step does.
+std::string Mapped(const std::string& file, const ShapeMap& map) {
+    NifDocument doc;
+    EXPECT_EQ(doc.LoadFromBytes(file), 0);
+    NifDocument::MovedBlocks moved;
+    for (NiShape* shape : doc.CollectShapes())
+        map(doc, shape, &moved);
+    return doc.SaveToBytes();
+}
+
+std::vector<fixture::DrawnList> Drawn(const std::string& file) {
+    NifDocument doc;
+    EXPECT_EQ(doc.LoadFromBytes(file), 0);
+    return fixture::DrawnLists(doc);
+}
+
+TEST(DocumentTransform, AMapThatTurnsAShapeInsideOutReversesEveryListThatDrawsIt) {
+    const std::vector<std::pair<const char*, QuadKind>> kinds = {{"triangles", QuadKind::Triangles},
+                                                                 {"strips", QuadKind::Strips},
+                                                                 {"skinned, stripified partition", QuadKind::SkinnedStrips},
+                                                                 {"skinned packed shape", QuadKind::SkinnedPacked}};
+    struct Case {
+        const char* name;
+        ShapeMap map;
+        bool reverses;
+    };
+    const std::vector<Case> cases = {
+        {"mirror x", Mirror(true, false, false), true},
+        {"mirror z", Mirror(false, false, true), true},
+        {"mirror x and y", Mirror(true, true, false), false},
+        {"mirror all three", Mirror(true, true, true), true},
+        {"scale x by -1", Scale({-1, 1, 1}), true},
+        {"scale x and y by -2", Scale({-2, -2, 1}), false},
+        {"scale all three by -0.5", Scale({-0.5f, -0.5f, -0.5f}), true},
+        {"scale by 2", Scale({2, 2, 2}), false},
+        {"rotate", [](NifDocument& doc, NiShape* shape,
+                      NifDocument::MovedBlocks* moved) { doc.RotateShape(shape, {180, 0, 0}, nullptr, moved); },
+         false},
+    };
+    for (const auto& [kindName, kind] : kinds) {
+        const std::string file = QuadFile(kind);
+        const auto before = Drawn(file);
+        size_t faces = 0;
+        for (const auto& list : before)
+            faces += list.triangles.size();
+        ASSERT_GE(faces, kind == QuadKind::Triangles || kind == QuadKind::Strips ? 2u : 4u) << kindName;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kindName) + ", " + c.name);
+            const std::string once = Mapped(file, c.map);
+            EXPECT_TRUE(fixture::SameFaces(before, Drawn(once), c.reverses));
+            if (c.reverses) {
+                EXPECT_TRUE(fixture::SameLists(before, Drawn(Mapped(once, c.map)))) << "twice gives them back";
+            }
+        }
+    }
+}
+
+TEST(DocumentTransform, BlocksThatShapesShareMoveOncePerPass) {
+    // Two shapes on one data block and one skin; a third with its own data
+    // shares the skin too.
+    Scene s;
+    const int first = s.AddShape("First");
+    const int skin = s.AddSkin(first, {{{0, 1}, {1, 1}, {2, 1}}});
+    s.doc.MakeSinglePartition(s.at<NiShape>(first));
+    auto second = std::make_unique<NiTriShape>();
+    second->SetDataRef(s.at<NiShape>(first)->GetDataRef());
+    second->SetSkinInstanceRef(skin);
+    s.Attach(0, s.Add(std::move(second)));
+    const int third = s.AddShape("Third");
+    s.at<NiShape>(third)->SetSkinInstanceRef(skin);
+    s.doc.ResolveGeometryData();
+    const std::string file = s.doc.SaveToBytes();
+
+    const std::string mirrored = Mapped(file, Mirror(true, false, false));
+    EXPECT_TRUE(fixture::SameFaces(Drawn(file), Drawn(mirrored), true));
+    NifDocument doc;
+    ASSERT_EQ(doc.LoadFromBytes(mirrored), 0);
+    for (NiShape* shape : doc.CollectShapes())
+        EXPECT_TRUE(Near(shape->GetGeometryData()->vertices[1], {-1, 0, 0})) << "mirrored once";
+
+    ASSERT_EQ(doc.LoadFromBytes(Mapped(file, [](NifDocument& d, NiShape* shape, NifDocument::MovedBlocks* moved) {
+                  d.OffsetShape(shape, {1, 0, 0}, nullptr, moved);
+              })),
+              0);
+    for (NiShape* shape : doc.CollectShapes())
+        EXPECT_TRUE(Near(shape->GetGeometryData()->vertices[1], {2, 0, 0})) << "offset once";
 }
 
 } // namespace

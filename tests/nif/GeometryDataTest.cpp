@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 using fixture::Bytes;
@@ -429,17 +432,105 @@ TEST(GeometryData, DeleteVertices) {
     EXPECT_EQ(screen.trailer, (std::array<uint16_t, 6>{7, 0, 0, 7, 0, 7}));
 }
 
-TEST(GeometryData, InvalidStripPointsAreDropped) {
-    NiTriStripsData s = Strips({{0, 1, 7, 2, 3}, {1, 2}}, 4);
-    s.numTriangles = 77;
-    EXPECT_TRUE(s.RemoveInvalidPoints());
-    EXPECT_EQ(s.points[0], (std::vector<uint16_t>{0, 1, 2, 3}));
-    EXPECT_EQ(s.stripLengths, (std::vector<uint16_t>{4, 2}));
-    EXPECT_EQ(s.numTriangles, 2);
+// The strips' triangles without those that use a point not below the vertex count.
+T3 ValidTriangles(const NiTriStripsData& d) {
+    T3 out;
+    for (const auto& t : Corners(TrianglesOf(d)))
+        if (t[0] < d.numVertices && t[1] < d.numVertices && t[2] < d.numVertices)
+            out.push_back(t);
+    return out;
+}
+
+TEST(GeometryData, AnInvalidStripPointEndsItsStrip) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint16_t>> strips;
+        std::vector<std::vector<uint16_t>> kept;
+    };
+    // Five vertices: 9 is out of range.
+    const std::vector<Case> cases = {
+        {"the triangles beside the point go", {{0, 1, 2, 9, 3, 4}}, {{0, 1, 2}}},
+        {"a piece at an odd step starts doubled", {{0, 1, 2, 3, 9, 4, 3, 2}}, {{0, 1, 2, 3}, {4, 4, 3, 2}}},
+        {"a piece at an even step starts as it was", {{0, 1, 2, 9, 2, 3, 4}}, {{0, 1, 2}, {2, 3, 4}}},
+        {"first point", {{9, 0, 1, 2}}, {{0, 0, 1, 2}}},
+        {"last point", {{0, 1, 2, 3, 9}}, {{0, 1, 2, 3}}},
+        {"two points in a row", {{0, 1, 2, 9, 9, 3, 4, 0}}, {{0, 1, 2}, {3, 3, 4, 0}}},
+        {"other strips stay as they were", {{0, 1}, {1, 9, 2}, {4, 3, 2}}, {{0, 1}, {4, 3, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NiTriStripsData s = Strips(c.strips);
+        const T3 expected = ValidTriangles(s);
+        EXPECT_TRUE(s.RemoveInvalidPoints());
+        EXPECT_EQ(s.points, c.kept);
+        EXPECT_EQ(s.numStrips, c.kept.size());
+        for (size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(s.stripLengths[i], c.kept[i].size());
+        EXPECT_EQ(Corners(TrianglesOf(s)), expected) << "only triangles that were there, in their winding";
+    }
+
+    // Random strips: never a triangle that was not there, never one lost.
+    std::mt19937 random(7);
+    for (int round = 0; round < 500; ++round) {
+        std::vector<std::vector<uint16_t>> strips(1 + random() % 3);
+        for (auto& strip : strips)
+            for (size_t i = random() % 12; i > 0; --i)
+                strip.push_back(uint16_t(random() % 8));
+        NiTriStripsData s = Strips(strips, 6);
+        const T3 expected = ValidTriangles(s);
+        s.RemoveInvalidPoints();
+        ASSERT_EQ(Corners(TrianglesOf(s)), expected) << "round " << round;
+    }
+
     // Nothing to drop: the stored count is carried as it was.
+    NiTriStripsData s = Strips({{0, 1, 2, 3}, {1, 2}});
     s.numTriangles = 77;
     EXPECT_FALSE(s.RemoveInvalidPoints());
     EXPECT_EQ(s.numTriangles, 77);
+}
+
+TEST(GeometryData, StripsReverseTheirWinding) {
+    // Odd strips are read backwards; even ones gain or lose a doubled first point.
+    const std::vector<std::vector<uint16_t>> strips = {
+        {0, 1, 2},          {0, 1, 2, 3},       {0, 1, 2, 3, 4},    {0, 0, 1, 2},       {0, 0, 1, 2, 3},
+        {0, 1, 2, 3, 3},    {0, 1, 1, 2, 3, 4}, {0, 0, 0, 1, 2, 3}, {2, 2, 2},          {0, 1},
+        {4, 3, 2, 1, 0, 1}, {1},                {1, 1, 2, 3, 3},    {0, 1, 2, 0, 1, 2}, {3, 2, 2, 2, 1, 0},
+    };
+    auto reversed = [](T3 triangles) {
+        for (auto& t : triangles)
+            std::swap(t[0], t[2]);
+        return triangles;
+    };
+    auto sorted = [](T3 triangles) {
+        // The same triangle with its corners turned (same winding) compares equal.
+        for (auto& t : triangles)
+            std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+        std::sort(triangles.begin(), triangles.end());
+        return triangles;
+    };
+    for (const auto& strip : strips) {
+        SCOPED_TRACE(::testing::PrintToString(strip));
+        NiTriStripsData s = Strips({strip});
+        s.numTriangles = 40;
+        const T3 before = Corners(TrianglesOf(s));
+        s.ReverseWinding();
+        EXPECT_EQ(sorted(Corners(TrianglesOf(s))), sorted(reversed(before)));
+        EXPECT_EQ(s.stripLengths[0], s.points[0].size());
+        EXPECT_EQ(s.numTriangles, 40 + int(s.points[0].size()) - int(strip.size()));
+        s.ReverseWinding();
+        EXPECT_EQ(s.points[0], strip) << "twice gives the strip back";
+        EXPECT_EQ(s.numTriangles, 40);
+    }
+    // The longest strip a length can hold stays within it.
+    std::vector<uint16_t> longest(0xFFFF);
+    for (size_t i = 0; i < longest.size(); ++i)
+        longest[i] = uint16_t(i % 5);
+    longest.back() = longest[longest.size() - 2];
+    NiTriStripsData s = Strips({longest});
+    const T3 before = Corners(TrianglesOf(s));
+    s.ReverseWinding();
+    EXPECT_EQ(s.points[0].size(), 0xFFFFu);
+    EXPECT_EQ(sorted(Corners(TrianglesOf(s))), sorted(reversed(before)));
 }
 
 } // namespace

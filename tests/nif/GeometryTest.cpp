@@ -310,7 +310,7 @@ template <class T> T* Block(NifDocument& doc, int id) {
 
 TEST(GeometryDocument, LoadDropsTrianglesAndPointsOutOfRange) {
     NifDocument doc;
-    ASSERT_EQ(doc.LoadFromBytes(ShapesFile({{0, 1, 2}, {1, 2, 4}, {3, 2, 1}}, {0, 1, 9, 2, 3}).Data()), 0);
+    ASSERT_EQ(doc.LoadFromBytes(ShapesFile({{0, 1, 2}, {1, 2, 4}, {3, 2, 1}}, {0, 1, 2, 3, 9, 1}).Data()), 0);
     EXPECT_FALSE(doc.HasUnknownBlocks());
     auto* tri = Block<NiTriShapeData>(doc, 2);
     EXPECT_EQ(tri->triangles.size(), 2u);

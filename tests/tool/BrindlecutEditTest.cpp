@@ -2,6 +2,7 @@
 #include "RunProgram.hpp"
 #include "SceneBuilder.hpp"
 #include "TempDir.hpp"
+#include "Winding.hpp"
 
 #include "NiFactory.hpp"
 
@@ -69,6 +70,27 @@ TEST(BrindlecutEdit, ScaleKeepsTheAxesNotGiven) {
     EXPECT_EQ(v[2].y, 1.0f) << "y is not flattened";
 }
 
+TEST(BrindlecutEdit, ShapesSharingDataMoveItOnce) {
+    fixture::Scene s(83);
+    const int first = s.AddShape("First");
+    auto copy = std::make_unique<NiTriShape>();
+    copy->SetName("Copy");
+    copy->SetDataRef(s.at<NiShape>(first)->GetDataRef());
+    s.Attach(0, s.Add(std::move(copy)));
+    fixture::TempDir dir;
+    ASSERT_EQ(s.doc.SaveToPath(dir / "in.nif"), 0);
+    ASSERT_EQ(Brindlecut({"-i", dir / "in.nif", "-o", dir / "out.nif", "--mirror-shape-x", "--rotate-shape-z", "90",
+                          "--scale-shape-y", "2", "--offset-shape-x", "1"})
+                  .status,
+              0);
+    NifDocument out;
+    ASSERT_EQ(out.LoadFromPath(dir / "out.nif"), 0);
+    const auto& v = out.CollectShapes()[1]->GetGeometryData()->vertices;
+    // (1, 0, 0) mirrored to (-1, 0, 0), turned to (0, -1, 0), scaled to (0, -2, 0), moved to (1, -2, 0).
+    EXPECT_NEAR(v[1].x, 1.0f, 1e-5f);
+    EXPECT_NEAR(v[1].y, -2.0f, 1e-5f);
+}
+
 // Every step on every real mesh: the output loads with no block raw that was
 // typed before, every reference names a block, and saving it again changes
 // nothing.
@@ -99,6 +121,58 @@ TEST(BrindlecutEdit, EveryStepOnRealMeshes) {
             EXPECT_TRUE(out.SaveToBytes() == saved) << "a second save differs";
         }
     }
+}
+
+// What a game draws after a mirror, on every real mesh with skin partitions
+// or strips: each triangle of each shape and partition inside out, or not,
+// as the map's axes say.
+TEST(BrindlecutEdit, MirrorsTurnEveryDrawnTriangleOnRealMeshes) {
+    const auto meshes = fixture::RealMeshes();
+    if (meshes.empty())
+        GTEST_SKIP() << "no real meshes at " << NIF_MESH_DIR;
+    const std::vector<std::pair<std::vector<std::string>, bool>> maps = {
+        {{"--mirror-shape-x"}, true},
+        {{"--mirror-shape-x", "--mirror-shape-y"}, false},
+        {{"--scale-shape-x", "-1"}, true},
+    };
+    fixture::TempDir dir;
+    auto drawn = [](const std::string& path) {
+        NifDocument doc;
+        EXPECT_EQ(doc.LoadFromPath(path), 0);
+        return fixture::DrawnLists(doc);
+    };
+    auto run = [&](const std::string& in, const std::string& out, std::vector<std::string> args) {
+        args.insert(args.begin(), {"-i", in, "-o", out});
+        ASSERT_EQ(Brindlecut(args).status, 0);
+    };
+    size_t tried = 0;
+    for (const auto& mesh : meshes) {
+        NifDocument in;
+        ASSERT_EQ(in.LoadFromPath(mesh), 0);
+        bool drawnByParts = false;
+        for (auto& block : in.GetBlocks())
+            drawnByParts = drawnByParts || block->HasType<NiSkinPartition>() || block->HasType<NiTriStripsData>();
+        if (!drawnByParts)
+            continue;
+        ++tried;
+        const auto before = fixture::DrawnLists(in);
+        for (const auto& [args, reverses] : maps) {
+            SCOPED_TRACE(mesh + " " + args[0] + " " + args.back());
+            run(mesh, dir / "once.nif", args);
+            EXPECT_TRUE(fixture::SameFaces(before, drawn(dir / "once.nif"), reverses));
+        }
+        SCOPED_TRACE(mesh);
+        run(mesh, dir / "once.nif", {"--mirror-shape-x"});
+        run(dir / "once.nif", dir / "twice.nif", {"--mirror-shape-x"});
+        EXPECT_TRUE(fixture::SameLists(before, drawn(dir / "twice.nif"))) << "mirrored twice";
+        // The conversion builds its partitions from the mirrored shapes.
+        if (in.GetHeader().Version().GetStreamVersion() == 83) {
+            run(mesh, dir / "sse.nif", {"--optimize-for-sse"});
+            run(mesh, dir / "mirrored-sse.nif", {"--mirror-shape-x", "--optimize-for-sse"});
+            EXPECT_TRUE(fixture::SameFaces(drawn(dir / "sse.nif"), drawn(dir / "mirrored-sse.nif"), true));
+        }
+    }
+    EXPECT_GT(tried, 0u);
 }
 
 } // namespace

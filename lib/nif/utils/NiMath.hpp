@@ -4,6 +4,7 @@
 // on-disk layout: values and arrays of them move as raw bytes, so each type
 // is trivially copyable with no padding (checked below).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -249,6 +250,38 @@ template <class F> void ForEachStripTriangle(const std::vector<uint16_t>& points
         if (t.i0 != t.i1 && t.i1 != t.i2 && t.i0 != t.i2)
             each(t);
     }
+}
+
+// Turns every triangle inside out: the first and third corners trade places.
+inline void ReverseWinding(std::vector<Triangle>& triangles) {
+    for (Triangle& t : triangles)
+        std::swap(t.i0, t.i2);
+}
+
+// Turns every triangle a strip draws inside out, adding or removing only
+// degenerate steps. An odd strip is read backwards; any strip gains or loses
+// a doubled first point, which flips the parity of every later step. The
+// choice pairs strips up so that doing it twice gives the strip back.
+inline void ReverseStripWinding(std::vector<uint16_t>& strip) {
+    const size_t n = strip.size();
+    if (n == 0)
+        return;
+    size_t run = 1;
+    while (run < n && strip[run] == strip[0])
+        ++run;
+    // The same strip with its first point once: is it one read backwards?
+    const size_t single = n - run + 1;
+    const bool singleReads = single % 2 == 1 && !(single >= 2 && strip[n - 1] == strip[n - 2]);
+    if (run == 1 && singleReads) {
+        std::reverse(strip.begin(), strip.end());
+        return;
+    }
+    if ((singleReads ? run - 2 : run - 1) % 2 == 1)
+        strip.erase(strip.begin());
+    else if (n < 0xFFFF)
+        strip.insert(strip.begin(), strip[0]);
+    else
+        std::reverse(strip.begin(), strip.end()); // the longest strip is odd
 }
 
 struct CollisionFilter {
