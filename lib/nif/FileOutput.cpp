@@ -1,4 +1,5 @@
 #include "FileOutput.hpp"
+#include "FileOutputTestHooks.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -10,6 +11,10 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace file_output_hooks {
+bool unnamedTemporaries = true;
+} // namespace file_output_hooks
 
 namespace {
 
@@ -146,6 +151,22 @@ Outcome ReplaceNamed(int dirFd, const std::string& name, std::string& temp, mode
     return Outcome::Failed;
 }
 
+#ifdef O_PATH
+// Saving into a directory takes write and search permission only: a drop
+// directory that may not be listed cannot be opened for reading.
+constexpr int kDirectoryAccess = O_PATH;
+#else
+constexpr int kDirectoryAccess = O_RDONLY;
+#endif
+
+// The rename survives a crash only once its directory is on disk. Best effort:
+// a directory that may not be read cannot be synced; EINVAL: a file system
+// that cannot sync directories.
+bool SyncDirectory(int dirFd) {
+    Fd fd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() < 0 || ::fsync(fd.get()) == 0 || errno == EINVAL;
+}
+
 // A regular file (or none yet) is replaced whole by a rename from beside it,
 // so that a failed save leaves neither a truncated file nor a damaged input.
 bool Replace(const std::string& path, mode_t mode, const FilePieces& pieces) {
@@ -155,18 +176,17 @@ bool Replace(const std::string& path, mode_t mode, const FilePieces& pieces) {
     if (name.empty())
         return false;
     std::string temp = name + ".tmp-XXXXXX";
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dirFd(::open(dir.c_str(), kDirectoryAccess | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() < 0)
         return false;
     Outcome outcome = Outcome::Unsupported;
 #ifdef O_TMPFILE
-    outcome = ReplaceUnnamed(dirFd.get(), name, temp, mode, pieces);
+    if (file_output_hooks::unnamedTemporaries)
+        outcome = ReplaceUnnamed(dirFd.get(), name, temp, mode, pieces);
 #endif
     if (outcome == Outcome::Unsupported)
         outcome = ReplaceNamed(dirFd.get(), name, temp, mode, pieces);
-    // The rename survives a crash only once its directory is on disk; EINVAL:
-    // a file system that cannot sync directories.
-    return outcome == Outcome::Done && (::fsync(dirFd.get()) == 0 || errno == EINVAL);
+    return outcome == Outcome::Done && SyncDirectory(dirFd.get());
 }
 
 // A device or FIFO is written in place, never created, truncated or replaced.
