@@ -14,6 +14,7 @@
 
 namespace file_output_hooks {
 bool unnamedTemporaries = true;
+int (*syncDirectory)(int fd) = ::fsync;
 } // namespace file_output_hooks
 
 namespace {
@@ -159,12 +160,13 @@ constexpr int kDirectoryAccess = O_PATH;
 constexpr int kDirectoryAccess = O_RDONLY;
 #endif
 
-// The rename survives a crash only once its directory is on disk. Best effort:
-// a directory that may not be read cannot be synced; EINVAL: a file system
-// that cannot sync directories.
-bool SyncDirectory(int dirFd) {
+// The rename survives a crash only once its directory is on disk. Best effort,
+// as the output is already in place: a directory that may not be read is
+// left unsynced, and a failed sync does not undo the save.
+void SyncDirectory(int dirFd) {
     Fd fd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.get() < 0 || ::fsync(fd.get()) == 0 || errno == EINVAL;
+    if (fd.get() >= 0)
+        file_output_hooks::syncDirectory(fd.get());
 }
 
 // A regular file (or none yet) is replaced whole by a rename from beside it,
@@ -186,7 +188,10 @@ bool Replace(const std::string& path, mode_t mode, const FilePieces& pieces) {
 #endif
     if (outcome == Outcome::Unsupported)
         outcome = ReplaceNamed(dirFd.get(), name, temp, mode, pieces);
-    return outcome == Outcome::Done && SyncDirectory(dirFd.get());
+    if (outcome != Outcome::Done)
+        return false;
+    SyncDirectory(dirFd.get());
+    return true;
 }
 
 // A device or FIFO is written in place, never created, truncated or replaced.

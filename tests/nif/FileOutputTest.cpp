@@ -369,6 +369,28 @@ TEST(FileOutput, FailedOrKilledSavesLeaveTheOldFileAndNoTemporary) {
     }
 }
 
+// Once the output has been renamed into place the save has happened, whatever
+// the sync of its directory says.
+TEST(FileOutput, FailedDirectorySyncAfterTheRenameStillSaves) {
+    fixture::TempDir dir;
+    const std::string out = dir / "out.nif";
+    fixture::WriteFile(out, "old");
+    static bool synced = false;
+    const int status = InChild([&] {
+        file_output_hooks::syncDirectory = [](int) {
+            synced = true;
+            errno = EIO;
+            return -1;
+        };
+        const bool saved = WriteFileReplacing(out, {"new"});
+        return synced ? (saved ? 0 : 1) : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as failed; 2: the directory was never synced";
+    EXPECT_EQ(fixture::ReadFile(out), "new");
+    EXPECT_EQ(Leftovers({dir.path()}), std::vector<std::string>{});
+}
+
 constexpr uid_t kNobody = 65534;
 constexpr int kCannotSwitch = 77;
 constexpr int kNoUnnamedFiles = 78;
