@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: unit tests, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the loader's fuzz target for a bounded time.
+# UndefinedBehaviorSanitizer, the concurrency test under ThreadSanitizer, and
+# the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -15,6 +16,12 @@ cmake --build build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Only the library and its concurrency test: nothing else needs a third build.
+cmake -G Ninja -S . -B build-tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DNIF_SANITIZE_THREAD=ON -DNIF_BENCH=OFF -DNIF_PYTHON=OFF
+cmake --build build-tsan --target nif_thread_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/nif_thread_tests
 
 corpus=build-asan/fuzz-corpus
 mkdir -p "$corpus"

@@ -121,9 +121,9 @@ void RunSteps(NifDocument& nif, const OptimizerOptions& o) {
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+// Nothing is written unless every step and the whole file were built, so a
+// failure anywhere leaves the output (and an input named as output) untouched.
+int Run(int argc, char** argv) {
     OptimizerOptions o;
     cxxopts::Options options(argv[0], "Quillmoss's console NIF optimizer");
     try {
@@ -154,23 +154,29 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Nothing is written unless every step and the whole file were built, so a
-    // failure here leaves the output (and an input named as output) untouched.
+    NifDocument nif;
+    nif.LoadFromPath(o.input);
+    const NiFileVersion& version = *nif.GetHeader().GetVersion();
+    if (version.GetFileVersion() != NiVersion::V20_2_0_7 || version.GetUserVersion() != 12) {
+        std::cout << "file version not supported. aborting." << std::endl;
+        return 1;
+    }
+
+    RunSteps(nif, o);
+
+    if (nif.SaveToPath(o.output) != 0) {
+        std::cout << "could not write output file. aborting." << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Memory can run out anywhere, the option parser included.
     try {
-        NifDocument nif;
-        nif.LoadFromPath(o.input);
-        const NiFileVersion& version = *nif.GetHeader().GetVersion();
-        if (version.GetFileVersion() != NiVersion::V20_2_0_7 || version.GetUserVersion() != 12) {
-            std::cout << "file version not supported. aborting." << std::endl;
-            return 1;
-        }
-
-        RunSteps(nif, o);
-
-        if (nif.SaveToPath(o.output) != 0) {
-            std::cout << "could not write output file. aborting." << std::endl;
-            return 1;
-        }
+        return Run(argc, argv);
     } catch (const std::bad_alloc&) {
         std::cout << "out of memory. aborting." << std::endl;
         return 1;
@@ -178,5 +184,4 @@ int main(int argc, char** argv) {
         std::cout << "unexpected error: " << e.what() << ". aborting." << std::endl;
         return 1;
     }
-    return 0;
 }

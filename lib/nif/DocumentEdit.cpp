@@ -25,11 +25,12 @@ int NifDocument::IndexOfBlock(const NiObject* block) const {
     const size_t n = blocks.size();
     if (!block || n == 0)
         return -1;
-    const size_t start = indexHint < n ? indexHint : 0;
+    const size_t hint = indexHint.load(std::memory_order_relaxed);
+    const size_t start = hint < n ? hint : 0;
     for (size_t k = 0; k < n; ++k) {
         const size_t i = start + k < n ? start + k : start + k - n;
         if (blocks[i].get() == block) {
-            indexHint = i;
+            indexHint.store(i, std::memory_order_relaxed);
             return int(i);
         }
     }

@@ -1,4 +1,5 @@
 #include "FileOutput.hpp"
+#include "FileOutputTestHooks.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -10,6 +11,11 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace file_output_hooks {
+bool unnamedTemporaries = true;
+int (*syncDirectory)(int fd) = ::fsync;
+} // namespace file_output_hooks
 
 namespace {
 
@@ -146,6 +152,23 @@ Outcome ReplaceNamed(int dirFd, const std::string& name, std::string& temp, mode
     return Outcome::Failed;
 }
 
+#ifdef O_PATH
+// Saving into a directory takes write and search permission only: a drop
+// directory that may not be listed cannot be opened for reading.
+constexpr int kDirectoryAccess = O_PATH;
+#else
+constexpr int kDirectoryAccess = O_RDONLY;
+#endif
+
+// The rename survives a crash only once its directory is on disk. Best effort,
+// as the output is already in place: a directory that may not be read is
+// left unsynced, and a failed sync does not undo the save.
+void SyncDirectory(int dirFd) {
+    Fd fd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        file_output_hooks::syncDirectory(fd.get());
+}
+
 // A regular file (or none yet) is replaced whole by a rename from beside it,
 // so that a failed save leaves neither a truncated file nor a damaged input.
 bool Replace(const std::string& path, mode_t mode, const FilePieces& pieces) {
@@ -155,18 +178,20 @@ bool Replace(const std::string& path, mode_t mode, const FilePieces& pieces) {
     if (name.empty())
         return false;
     std::string temp = name + ".tmp-XXXXXX";
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dirFd(::open(dir.c_str(), kDirectoryAccess | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() < 0)
         return false;
     Outcome outcome = Outcome::Unsupported;
 #ifdef O_TMPFILE
-    outcome = ReplaceUnnamed(dirFd.get(), name, temp, mode, pieces);
+    if (file_output_hooks::unnamedTemporaries)
+        outcome = ReplaceUnnamed(dirFd.get(), name, temp, mode, pieces);
 #endif
     if (outcome == Outcome::Unsupported)
         outcome = ReplaceNamed(dirFd.get(), name, temp, mode, pieces);
-    // The rename survives a crash only once its directory is on disk; EINVAL:
-    // a file system that cannot sync directories.
-    return outcome == Outcome::Done && (::fsync(dirFd.get()) == 0 || errno == EINVAL);
+    if (outcome != Outcome::Done)
+        return false;
+    SyncDirectory(dirFd.get());
+    return true;
 }
 
 // A device or FIFO is written in place, never created, truncated or replaced.

@@ -4,6 +4,7 @@
 #include "BoundingSphere.hpp"
 #include "Nodes.hpp"
 
+#include <atomic>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -116,7 +117,7 @@ public:
     // The save option: every shape's bounds computed anew, then unreferenced blocks pruned.
     bool UpdateBoundsAndPrune();
 
-    // ---- queries
+    // ---- queries (several threads may ask at once, while none edits)
     NiNode* FindRootNode() const;
     // Searches from the last block found, so a walk in block order is linear.
     int IndexOfBlock(const NiObject* block) const;
@@ -321,5 +322,7 @@ private:
     bool loaded = false;
     bool hasUnknownBlocks = false;
     bool prefixDataFolder = false;
-    mutable size_t indexHint = 0;
+    // Const queries may run on several threads at once; a hint one thread
+    // overwrites costs another only a longer search.
+    mutable std::atomic<size_t> indexHint = 0;
 };

@@ -1,4 +1,5 @@
 #include "FileOutput.hpp"
+#include "FileOutputTestHooks.hpp"
 #include "TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -323,7 +326,7 @@ bool SupportsUnnamedTemporaries(const std::string& dir) {
     if (fd < 0)
         return false;
     ::close(fd);
-    return ::access("/proc/self/fd", F_OK) == 0;
+    return ::access("/proc/self/fd", X_OK) == 0;
 #else
     (void)dir;
     return false;
@@ -363,6 +366,78 @@ TEST(FileOutput, FailedOrKilledSavesLeaveTheOldFileAndNoTemporary) {
         }
         EXPECT_EQ(fixture::ReadFile(out), "old");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "only the output";
+    }
+}
+
+// Once the output has been renamed into place the save has happened, whatever
+// the sync of its directory says.
+TEST(FileOutput, FailedDirectorySyncAfterTheRenameStillSaves) {
+    fixture::TempDir dir;
+    const std::string out = dir / "out.nif";
+    fixture::WriteFile(out, "old");
+    static bool synced = false;
+    const int status = InChild([&] {
+        file_output_hooks::syncDirectory = [](int) {
+            synced = true;
+            errno = EIO;
+            return -1;
+        };
+        const bool saved = WriteFileReplacing(out, {"new"});
+        return synced ? (saved ? 0 : 1) : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as failed; 2: the directory was never synced";
+    EXPECT_EQ(fixture::ReadFile(out), "new");
+    EXPECT_EQ(Leftovers({dir.path()}), std::vector<std::string>{});
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotSwitch = 77;
+constexpr int kNoUnnamedFiles = 78;
+
+// For the rest of a child process: the unprivileged user, whom permissions
+// bind as they bind anyone but root. False where the process cannot switch.
+bool BecomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
+           // Switching users hides /proc/self/fd, which unnamed temporaries need.
+           ::prctl(PR_SET_DUMPABLE, 1) == 0;
+}
+
+// A drop directory (write and search, no listing) takes saves on either path,
+// although it cannot be opened for reading.
+TEST(FileOutput, SavesIntoADirectoryTheUserMayWriteButNotList) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another, unprivileged user";
+    fixture::TempDir dir;
+    const std::string drop = dir / "drop";
+    fs::create_directories(drop);
+    fs::permissions(drop, fs::perms(0733));
+    struct Case {
+        const char* name;
+        bool unnamed;
+    };
+    for (const Case& c : {Case{"named temporary", false}, Case{"unnamed temporary", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string out = drop + "/" + c.name + ".nif";
+        fixture::WriteFile(out, "old");
+        ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+        const int status = InChild([&] {
+            if (!BecomeNobody() || ::access(drop.c_str(), W_OK | X_OK) != 0 || ::access(drop.c_str(), R_OK) == 0)
+                return kCannotSwitch;
+            if (c.unnamed && !SupportsUnnamedTemporaries(drop))
+                return kNoUnnamedFiles;
+            file_output_hooks::unnamedTemporaries = c.unnamed;
+            return WriteFileReplacing(out, {"new"}) ? 0 : 1;
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kCannotSwitch)
+            GTEST_SKIP() << "cannot save as an unprivileged user into " << drop;
+        if (WEXITSTATUS(status) == kNoUnnamedFiles)
+            GTEST_SKIP() << "no unnamed temporaries for an unprivileged user here";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(fixture::ReadFile(out), "new");
+        EXPECT_EQ(LStat(out).st_uid, kNobody);
+        EXPECT_EQ(Leftovers({drop}), std::vector<std::string>{});
     }
 }
 

@@ -249,14 +249,6 @@ TEST(BrindlecutSse, RealMeshOutputIsUnchanged) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NIF_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NIF_UNDER_ASAN 1
-#endif
-#endif
-
 // Shapes sharing one data block each get their own vertices in the new layout,
 // so a small file can need more memory than the machine gives: the program
 // says so and fails, and nothing is written.

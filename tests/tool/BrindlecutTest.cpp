@@ -239,6 +239,31 @@ TEST_F(BrindlecutRun, DevicesAsOutputAreWrittenThrough) {
     EXPECT_EQ(Leftovers({"/dev"}), std::vector<std::string>{});
 }
 
+// Memory can run out as early as the option parser, which keeps a copy of
+// every argument it does not know: the program says so, fails, and writes
+// nothing.
+TEST_F(BrindlecutRun, OutOfMemoryWhileParsingOptions) {
+#ifdef NIF_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#else
+    // 4.5 MB of arguments, which a larger stack lets through exec, become
+    // 16 MB of strings in a list that grows by doubling; the program itself
+    // starts in half the limit.
+    std::vector<std::string> args = {"-i", input, "-o", output, "--pretty-sort-blocks"};
+    args.resize(args.size() + 500000);
+    const rlim_t stack = 64u << 20;
+    const auto unlimited = RunProgram(BRINDLECUT_PATH, args, RLIM_INFINITY, RLIM_INFINITY, stack);
+    EXPECT_EQ(unlimited.status, 0);
+    EXPECT_EQ(unlimited.out, kSorting) << "the arguments alone are harmless";
+    std::filesystem::remove(output);
+
+    const auto r = RunProgram(BRINDLECUT_PATH, args, RLIM_INFINITY, 24u << 20, stack);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "out of memory. aborting.\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing written";
+#endif
+}
+
 // A damaged block-size table in a file saved over itself: the blocks are read
 // by their own layouts and the file is saved whole, or, where that cannot
 // work (raw blocks), the file is refused and left as it was.
