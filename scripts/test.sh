@@ -21,7 +21,22 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 cmake -G Ninja -S . -B build-tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNIF_SANITIZE_THREAD=ON -DNIF_BENCH=OFF -DNIF_PYTHON=OFF
 cmake --build build-tsan --target nif_thread_tests
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/nif_thread_tests
+# Under some kernels' address randomisation ThreadSanitizer cannot place its
+# shadow memory and stops before any test; the run is then repeated without
+# randomisation, and skipped only where even that is not allowed.
+tsan_run() { TSAN_OPTIONS=halt_on_error=1 "$@" build-tsan/tests/nif_thread_tests; }
+if ! tsan_out=$(tsan_run 2>&1); then
+  if ! grep -q "unexpected memory mapping" <<<"$tsan_out"; then
+    echo "$tsan_out"
+    exit 1
+  elif setarch "$(uname -m)" -R true 2>/dev/null; then
+    tsan_run setarch "$(uname -m)" -R
+  else
+    echo "ThreadSanitizer cannot map its memory on this kernel: concurrency test skipped"
+  fi
+else
+  echo "$tsan_out" | tail -n 3
+fi
 
 corpus=build-asan/fuzz-corpus
 mkdir -p "$corpus"
