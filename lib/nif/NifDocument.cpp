@@ -35,11 +35,17 @@ void NifDocument::Clear() {
     header.Clear();
 }
 
-int NifDocument::FailLoad() {
+void NifDocument::Reset() {
     Clear();
+    // The header reads some fields only for some versions and never turns its
+    // validity off, so only a new one owes nothing to an earlier file.
+    header = NiHeader();
+}
+
+int NifDocument::FailLoad() {
     // Nothing of a rejected file stays, its version record included, so a
     // caller testing the version refuses it.
-    header = NiHeader();
+    Reset();
     return 1;
 }
 
@@ -176,7 +182,7 @@ bool NifDocument::ReadBlocksByLayout(const std::string& bytes, size_t begin) {
 }
 
 int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& options) {
-    Clear();
+    Reset();
     prefixDataFolder = options.prefixDataFolder;
     try {
         NiBlockStream stream(bytes.data(), bytes.size(), header.GetVersion());

@@ -288,6 +288,8 @@ public:
     bool DeleteShapeVertices(NiShape* shape, const std::vector<uint16_t>& indices);
 
 private:
+    // Empties the document down to the header of a new one.
+    void Reset();
     int FailLoad();
     // The recorded block sizes are trusted only when the blocks they describe
     // end where a footer fits.

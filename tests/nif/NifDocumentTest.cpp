@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <sstream>
 #include <sys/stat.h>
@@ -210,6 +211,69 @@ TEST(NifDocument, DamagedSizeTables) {
             EXPECT_EQ(saved, whole) << "every block whole, with its true size";
         } else {
             EXPECT_EQ(saved.size(), bytes.size()) << "raw blocks keep every byte they were given";
+        }
+    }
+}
+
+// A load owes nothing to what the document held before: each input loads
+// into a document that already loaded a file (of either stream version), by
+// every way in, exactly as it loads into a new one.
+TEST(NifDocument, ReloadGivesWhatAFreshDocumentGives) {
+    fixture::TempDir dir;
+    const std::string good = TypedFile().Data();
+    const std::string empty = fixture::File().Data();
+    fixture::File user13 = RawFile();
+    user13.userVersion = 13;
+    fixture::File stream83 = TypedFile();
+    stream83.streamVersion = 83;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } inputs[] = {
+        {"garbage", Bytes().line("Not a mesh").zeros(40)},
+        {"empty", ""},
+        {"a header cut before its group count", empty.substr(0, empty.size() - 8 - 4)},
+        {"a valid file", RawFile().Data()},
+        {"a refused user version", user13.Data()},
+        // Too old to record a user or stream version of its own.
+        {"a refused file version", Bytes().line("Gamebryo File Format, Version 10.0.1.0").u32(0x0A000100).u32(0)
+                                        .u16(0).u32(0)},
+    };
+    const struct {
+        const char* way;
+        std::function<int(NifDocument&, const std::string&)> load;
+    } ways[] = {
+        {"bytes", [](NifDocument& doc, const std::string& bytes) { return doc.LoadFromBytes(bytes); }},
+        {"stream",
+         [](NifDocument& doc, const std::string& bytes) {
+             std::istringstream stream(bytes);
+             return doc.LoadFromStream(stream);
+         }},
+        {"path",
+         [&dir](NifDocument& doc, const std::string& bytes) {
+             fixture::WriteFile(dir / "in.nif", bytes);
+             return doc.LoadFromPath(dir / "in.nif");
+         }},
+    };
+    for (const auto& input : inputs) {
+        NifDocument fresh;
+        const int result = fresh.LoadFromBytes(input.bytes);
+        const NiFileVersion& version = fresh.GetHeader().Version();
+        const std::string saved = fresh.SaveToBytes();
+        for (const std::string& earlier : {good, stream83.Data()}) {
+            for (const auto& way : ways) {
+                SCOPED_TRACE(std::string(input.what) + " by " + way.way);
+                NifDocument reused;
+                ASSERT_EQ(reused.LoadFromBytes(earlier), 0);
+                EXPECT_EQ(way.load(reused, input.bytes), result);
+                EXPECT_EQ(reused.IsLoaded(), fresh.IsLoaded());
+                EXPECT_EQ(reused.GetBlocks().size(), fresh.GetBlocks().size());
+                const NiFileVersion& v = reused.GetHeader().Version();
+                EXPECT_EQ(v.GetFileVersion(), version.GetFileVersion());
+                EXPECT_EQ(v.GetUserVersion(), version.GetUserVersion());
+                EXPECT_EQ(v.GetStreamVersion(), version.GetStreamVersion());
+                EXPECT_EQ(reused.SaveToBytes(), saved);
+            }
         }
     }
 }
