@@ -182,7 +182,7 @@ fixture::File MisplacedBlock(const std::string& type, const std::string& bytes, 
 // its window exactly. Otherwise the blocks are read by their own layouts up
 // to a footer that closes the file, or, failing that, by sizes that account
 // for every byte, misread or misplaced blocks kept raw. Anything else is
-// refused. Whatever loads saves every byte it was given.
+// refused. Whatever loads saves every byte it was given but stale ones.
 TEST(NifDocument, DamagedSizeTables) {
     const std::string footer = Bytes().u32(1).u32(0);
     const std::string stale = footer + Bytes().u32(7).u32(9).str();
