@@ -7,11 +7,15 @@
 #include "PackedShapes.hpp"
 #include "Skin.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
+#include <set>
+#include <string_view>
 
 NifDocument::NifDocument() {
     header.SetBlocksChangedHandler([this](int id, const NiObject* old) { OnBlocksChanged(id, old); });
@@ -35,11 +39,17 @@ void NifDocument::Clear() {
     header.Clear();
 }
 
-int NifDocument::FailLoad() {
+void NifDocument::Reset() {
     Clear();
+    // The header reads some fields only for some versions and never turns its
+    // validity off, so only a new one owes nothing to an earlier file.
+    header = NiHeader();
+}
+
+int NifDocument::FailLoad() {
     // Nothing of a rejected file stays, its version record included, so a
     // caller testing the version refuses it.
-    header = NiHeader();
+    Reset();
     return 1;
 }
 
@@ -85,22 +95,22 @@ int NifDocument::LoadFromStream(std::istream& stream, const NifLoadOptions& opti
 
 namespace {
 
-// A footer at `at`: at least one root, each root -1 or a block index. Bytes
-// after it are allowed (real files carry stale ones).
-bool FooterFitsAt(const std::string& bytes, uint64_t at, uint32_t numBlocks) {
+// Where a footer at `at` ends: at least one root, each root -1 or a block
+// index. Nothing when none fits there.
+std::optional<uint64_t> FooterEnd(const std::string& bytes, uint64_t at, uint32_t numBlocks) {
     if (at > bytes.size() || bytes.size() - at < 4)
-        return false;
+        return std::nullopt;
     uint32_t roots = 0;
     std::memcpy(&roots, bytes.data() + at, 4);
     if (roots == 0 || (bytes.size() - at - 4) / 4 < roots)
-        return false;
+        return std::nullopt;
     for (uint32_t r = 0; r < roots; ++r) {
         int32_t root = 0;
         std::memcpy(&root, bytes.data() + at + 4 + 4 * uint64_t(r), 4);
         if (root != -1 && (root < 0 || uint32_t(root) >= numBlocks))
-            return false;
+            return std::nullopt;
     }
-    return true;
+    return at + 4 + 4 * uint64_t(roots);
 }
 
 // A typed block read from [begin, end); null when its read fails. `end` may
@@ -121,62 +131,113 @@ std::unique_ptr<NiObject> ReadTyped(NiFactory& factory, const std::string& bytes
     }
 }
 
-} // namespace
-
-bool NifDocument::SizesAccountForFile(const std::string& bytes, size_t begin) const {
-    // Without blocks there is no table to doubt (and an empty file's own
-    // footer names block 0).
-    if (header.GetNumBlocks() == 0)
-        return true;
-    uint64_t end = begin;
-    for (uint32_t i = 0; i < header.GetNumBlocks(); ++i)
-        end += header.GetBlockSize(i);
-    return FooterFitsAt(bytes, end, header.GetNumBlocks());
+// True when every reference the block holds is -1 or a block index, and
+// every string handle -1 or an entry of the table.
+bool NamesOnlyWhatExists(NiObject& block, const NiHeader& header) {
+    std::set<int*> refs;
+    std::vector<NiStringHandle*> handles;
+    block.CollectRefs(header.Version(), {&refs, &refs, &handles});
+    const auto inRange = [](int index, int count) { return index == -1 || (index >= 0 && index < count); };
+    return std::all_of(refs.begin(), refs.end(),
+                       [&](const int* ref) { return inRange(*ref, int(header.GetNumBlocks())); }) &&
+           std::all_of(handles.begin(), handles.end(), [&](const NiStringHandle* handle) {
+               return inRange(handle->GetIndex(), header.GetNumStringEntries());
+           });
 }
 
-void NifDocument::ReadBlocksBySize(const std::string& bytes, size_t begin) {
+// True when the block writes back exactly the bytes it was read from, and
+// names only what exists: the load repairs a string name past the table,
+// which would save the block changed.
+bool SavesAsRead(NiObject& block, std::string_view read, NiHeader& header) {
+    if (!NamesOnlyWhatExists(block, header))
+        return false;
+    std::string written;
+    NiBlockStream stream(&written, header.GetVersion());
+    block.Write(stream);
+    return written == read;
+}
+
+} // namespace
+
+bool NifDocument::ReadBlocks(const std::string& bytes, size_t begin) {
+    const uint32_t n = header.GetNumBlocks();
+    // Without blocks there is no table to doubt (and an empty file's own
+    // footer names block 0).
+    if (n == 0)
+        return true;
+    uint64_t sizesEnd = begin;
+    for (uint32_t i = 0; i < n; ++i)
+        sizesEnd += header.GetBlockSize(i);
+    const std::optional<uint64_t> footerEnd = FooterEnd(bytes, sizesEnd, n);
+    const bool sizesCloseFile = footerEnd == bytes.size();
+    // Bytes after the footer pass for stale ones only behind a typed last
+    // block, whose layout vouches for where it ends: behind a raw one they
+    // may be its own tail, cut off by a lowered size.
+    const bool lastTyped = BlockFactoryRegistry::Instance().Find(header.GetTypeNameOfBlock(int(n - 1))) != nullptr;
+    if ((sizesCloseFile || (footerEnd && lastTyped)) && ReadBlocksBySize(bytes, begin, false))
+        return true;
+    if (ReadBlocksByLayout(bytes, begin))
+        return true;
+    return sizesCloseFile && ReadBlocksBySize(bytes, begin, true);
+}
+
+bool NifDocument::ReadBlocksBySize(const std::string& bytes, size_t begin, bool tableInDoubt) {
     // Every block starts where the size table says, so a block that is read
     // wrongly can never shift the ones after it.
     BlockFactoryRegistry& registry = BlockFactoryRegistry::Instance();
+    bool raw = false;
     for (uint32_t i = 0; i < blocks.size(); ++i) {
         const size_t end = begin + header.GetBlockSize(i);
+        blocks[i] = nullptr;
         if (const auto factory = registry.Find(header.GetTypeNameOfBlock(int(i)))) {
             size_t consumed = 0;
             auto block = ReadTyped(*factory, bytes, header.GetVersion(), begin, end, consumed);
-            if (block && consumed == end)
+            const bool exact = block && consumed == end;
+            // A typed block that does not fill its window exactly is the one
+            // sign of a damaged table; real files never show it.
+            if (!exact && !tableInDoubt)
+                return false;
+            // From a doubted table, misplaced bytes can read as a block by
+            // chance and then be saved changed; raw, they cannot.
+            const std::string_view window = std::string_view(bytes).substr(begin, end - begin);
+            if (exact && (!tableInDoubt || SavesAsRead(*block, window, header)))
                 blocks[i] = std::move(block);
         }
         if (!blocks[i]) {
-            // Unknown type, or a layout this library does not read the way
-            // the file holds it: keep the bytes exactly.
-            NiBlockStream raw(bytes.data(), bytes.size(), header.GetVersion());
-            raw.SetWindow(begin, end);
-            blocks[i] = std::make_unique<NiUnknown>(raw, uint32_t(end - begin));
-            hasUnknownBlocks = true;
+            // Unknown type, or bytes this library does not take as the file
+            // holds them: keep them exactly.
+            NiBlockStream stream(bytes.data(), bytes.size(), header.GetVersion());
+            stream.SetWindow(begin, end);
+            blocks[i] = std::make_unique<NiUnknown>(stream, uint32_t(end - begin));
+            raw = true;
         }
         begin = end;
     }
+    hasUnknownBlocks = raw;
+    return true;
 }
 
 bool NifDocument::ReadBlocksByLayout(const std::string& bytes, size_t begin) {
-    // The size table is damaged: each block ends where its own layout says.
-    // A block of unknown type, one that does not read, or blocks that do not
-    // end at a footer make the file unreadable; nothing is kept raw, so no
-    // block can be saved with fewer bytes than it held.
+    // Each block ends where its own layout says. A block of unknown type, one
+    // that does not read, or blocks that do not end at a footer closing the
+    // file make this reading fail; nothing is kept raw, so no block can be
+    // saved with fewer bytes than it held.
     BlockFactoryRegistry& registry = BlockFactoryRegistry::Instance();
     for (uint32_t i = 0; i < blocks.size(); ++i) {
         const auto factory = registry.Find(header.GetTypeNameOfBlock(int(i)));
         if (!factory)
             return false;
         blocks[i] = ReadTyped(*factory, bytes, header.GetVersion(), begin, bytes.size(), begin);
-        if (!blocks[i])
+        // Bytes that the damage moved can read as a block by chance, but then
+        // rarely name only blocks and strings that exist.
+        if (!blocks[i] || !NamesOnlyWhatExists(*blocks[i], header))
             return false;
     }
-    return FooterFitsAt(bytes, begin, header.GetNumBlocks());
+    return FooterEnd(bytes, begin, header.GetNumBlocks()) == bytes.size();
 }
 
 int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& options) {
-    Clear();
+    Reset();
     prefixDataFolder = options.prefixDataFolder;
     try {
         NiBlockStream stream(bytes.data(), bytes.size(), header.GetVersion());
@@ -194,9 +255,7 @@ int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& o
             if (header.GetBlockTypeIndex(int(i)) >= header.GetBlockTypes().size())
                 return FailLoad();
         blocks.resize(n);
-        if (SizesAccountForFile(bytes, stream.Tell()))
-            ReadBlocksBySize(bytes, stream.Tell());
-        else if (!ReadBlocksByLayout(bytes, stream.Tell()))
+        if (!ReadBlocks(bytes, stream.Tell()))
             return FailLoad();
         header.SetBlockList(&blocks);
         FinishLoad();

@@ -300,11 +300,24 @@ public:
     bool DeleteShapeVertices(NiShape* shape, const std::vector<uint16_t>& indices);
 
 private:
+    // Empties the document down to the header of a new one.
+    void Reset();
     int FailLoad();
-    // The recorded block sizes are trusted only when the blocks they describe
-    // end where a footer fits.
-    bool SizesAccountForFile(const std::string& bytes, size_t begin) const;
-    void ReadBlocksBySize(const std::string& bytes, size_t begin);
+    // Reads the blocks that start at `begin`; false when the file must be
+    // refused. The recorded sizes are trusted when they end where a footer
+    // fits (bytes after it only behind a typed last block) and every typed
+    // block fills its window exactly; otherwise the blocks' own layouts are
+    // tried, and last the sizes again, only when they account for every byte
+    // of the file.
+    bool ReadBlocks(const std::string& bytes, size_t begin);
+    // Each block in the window its recorded size gives. Trusting the table,
+    // a typed block that misreads its window stops the reading (false); with
+    // the table in doubt such a block is kept raw, as is one that would not
+    // be saved as the bytes it was read from.
+    bool ReadBlocksBySize(const std::string& bytes, size_t begin, bool tableInDoubt);
+    // Each block where the previous one ended; true only when every block is
+    // typed, reads and names only blocks and strings that exist, and a footer
+    // then closes the file.
     bool ReadBlocksByLayout(const std::string& bytes, size_t begin);
     void OnBlocksChanged(int id, const NiObject* old);
     void ResolveGeometryData(NiObject* block);

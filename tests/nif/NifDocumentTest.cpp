@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <sstream>
 #include <sys/stat.h>
@@ -162,54 +163,159 @@ fixture::File TypedFile() {
     return f;
 }
 
-// The recorded sizes are trusted when the blocks they describe end where a
-// footer fits; otherwise every block is read by its own layout, and the file
-// is refused when that does not work out. Either way no block loses bytes.
+// A raw block holding `misplaced`, a typed block of `type` holding `bytes`
+// (as long), then BSXFlags, with the first and last recorded sizes swapped:
+// the typed block's window falls on `misplaced`, the last block reads short,
+// and the sizes still add up to the file.
+fixture::File MisplacedBlock(const std::string& type, const std::string& bytes, const std::string& misplaced) {
+    fixture::File f;
+    f.strings = {"Scene Root"};
+    f.Add("NiTestTypeA", Bytes().zeros(8).text(misplaced));
+    f.Add(type, bytes);
+    f.Add("BSXFlags", Bytes().i32(0).u32(1));
+    f.recordedSizes = {{0, 8}, {2, uint32_t(8 + misplaced.size())}};
+    return f;
+}
+
+// The recorded sizes are trusted when they end where a footer fits (stale
+// bytes after it only behind a typed last block) and every typed block fills
+// its window exactly. Otherwise the blocks are read by their own layouts up
+// to a footer that closes the file, or, failing that, by sizes that account
+// for every byte, misread or misplaced blocks kept raw. Anything else is
+// refused. Whatever loads saves every byte it was given but stale ones.
 TEST(NifDocument, DamagedSizeTables) {
-    const std::string whole = TypedFile().Data();
+    const std::string footer = Bytes().u32(1).u32(0);
+    const std::string stale = footer + Bytes().u32(7).u32(9).str();
+    auto damaged = [](fixture::File f, std::map<size_t, uint32_t> sizes, std::string end) {
+        f.recordedSizes = std::move(sizes);
+        f.footer = std::move(end);
+        return f;
+    };
+    const fixture::File typed = TypedFile();
+    fixture::File longer = TypedFile();
+    longer.blocks[2].second += std::string(4, '\0');
+    fixture::File dangling = TypedFile();
+    dangling.Add("bhkCollisionObject", Bytes().i32(-1).u16(1).i32(9));
+    const fixture::File raw = RawFile();
+    fixture::File rawThenTyped = RawFile();
+    rawThenTyped.Add("BSXFlags", Bytes().i32(0).u32(1));
+    fixture::File rawThenLonger = RawFile();
+    rawThenLonger.Add("BSXFlags", Bytes().i32(0).u32(1).zeros(4));
     struct Case {
         const char* what;
         fixture::File file;
         int result;
         bool typed;
     };
-    auto typed = [](std::map<size_t, uint32_t> sizes, std::string footer = Bytes().u32(1).u32(0)) {
-        fixture::File f = TypedFile();
-        f.recordedSizes = std::move(sizes);
-        f.footer = std::move(footer);
-        return f;
-    };
-    auto raw = [](std::map<size_t, uint32_t> sizes) {
-        fixture::File f = RawFile();
-        f.recordedSizes = std::move(sizes);
-        return f;
-    };
     const std::vector<Case> cases = {
-        {"sizes as written", typed({}), 0, true},
-        {"a size of 0", typed({{1, 0}}), 0, true},
-        {"a size past the file", typed({{0, 0xFFFFFFF0}}), 0, true},
-        {"a size one too small", typed({{2, 7}}), 0, true},
-        {"stale bytes after the footer", typed({}, Bytes().u32(1).u32(0).u32(7).u32(9)), 0, true},
-        {"a footer naming no block", typed({}, Bytes().u32(1).i32(-1)), 0, true},
-        {"sizes that swap bytes between blocks keep them raw", typed({{0, 12}, {1, 4}}), 0, false},
-        {"no footer", typed({}, ""), 1, false},
-        {"a footer without roots", typed({}, Bytes().u32(0).u32(0)), 1, false},
-        {"a footer root past the blocks", typed({}, Bytes().u32(1).u32(3)), 1, false},
-        {"a damaged table with raw blocks", raw({{1, 0}}), 1, false},
+        {"sizes as written", damaged(typed, {}, footer), 0, true},
+        {"a size of 0", damaged(typed, {{1, 0}}, footer), 0, true},
+        {"a size past the file", damaged(typed, {{0, 0xFFFFFFF0}}, footer), 0, true},
+        {"a size one too small", damaged(typed, {{2, 7}}, footer), 0, true},
+        {"a size lowered onto bytes that read as a footer", damaged(typed, {{2, 4}}, footer), 0, true},
+        {"two sizes swapped", damaged(typed, {{0, 12}, {1, 4}}, footer), 0, true},
+        {"stale bytes after the footer", damaged(typed, {}, stale), 0, true},
+        {"a footer naming no block", damaged(typed, {}, Bytes().u32(1).i32(-1)), 0, true},
+        {"a dangling reference", damaged(dangling, {}, footer), 0, true},
+        {"a block longer than its layout", damaged(longer, {}, footer), 0, false},
+        {"raw blocks", damaged(raw, {}, footer), 0, false},
+        {"a typed last block behind raw ones, then stale bytes", damaged(rawThenTyped, {}, stale), 0, false},
+        {"a block longer than its layout among raw ones", damaged(rawThenLonger, {}, footer), 0, false},
+        {"a misplaced block that would write back other bytes",
+         MisplacedBlock("NiStringsExtraData", Bytes().i32(0).u32(1).str4("abc"),
+                        Bytes().i32(0).u32(1).str4(std::string("a\0b", 3))),
+         0, false},
+        {"a misplaced block naming a string past the table",
+         MisplacedBlock("BSXFlags", Bytes().i32(0).u32(0xC2), Bytes().i32(3).u32(0xC2)), 0, false},
+        {"a size of 0, then stale bytes", damaged(typed, {{1, 0}}, stale), 1, false},
+        {"two sizes swapped, then stale bytes", damaged(typed, {{0, 12}, {1, 4}}, stale), 1, false},
+        {"a block longer than its layout, then stale bytes", damaged(longer, {}, stale), 1, false},
+        {"a size of 0 and a dangling reference", damaged(dangling, {{1, 0}}, footer), 1, false},
+        {"no footer", damaged(typed, {}, ""), 1, false},
+        {"a footer without roots", damaged(typed, {}, Bytes().u32(0).u32(0)), 1, false},
+        {"a footer root past the blocks", damaged(typed, {}, Bytes().u32(1).u32(3)), 1, false},
+        {"a damaged table with raw blocks", damaged(raw, {{1, 0}}, footer), 1, false},
+        {"raw blocks, then stale bytes", damaged(raw, {}, stale), 1, false},
+        {"a block longer than its layout among raw ones, then stale bytes", damaged(rawThenLonger, {}, stale), 1,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string bytes = c.file.Data();
         NifDocument doc;
-        ASSERT_EQ(doc.LoadFromBytes(bytes), c.result);
-        if (c.result != 0)
+        const int result = doc.LoadFromBytes(c.file.Data());
+        EXPECT_EQ(result, c.result);
+        if (result != 0 || c.result != 0)
             continue;
         EXPECT_EQ(doc.HasUnknownBlocks(), !c.typed);
-        const std::string saved = doc.SaveToBytes();
-        if (c.typed) {
-            EXPECT_EQ(saved, whole) << "every block whole, with its true size";
-        } else {
-            EXPECT_EQ(saved.size(), bytes.size()) << "raw blocks keep every byte they were given";
+        // Typed blocks are saved whole with their true sizes; raw ones as they
+        // were found. Stale bytes go either way.
+        fixture::File expected = c.file;
+        expected.footer = footer;
+        if (c.typed)
+            expected.recordedSizes.clear();
+        EXPECT_EQ(doc.SaveToBytes(), expected.Data());
+    }
+}
+
+// A load owes nothing to what the document held before: each input loads
+// into a document that already loaded a file (of either stream version), by
+// every way in, exactly as it loads into a new one.
+TEST(NifDocument, ReloadGivesWhatAFreshDocumentGives) {
+    fixture::TempDir dir;
+    const std::string good = TypedFile().Data();
+    const std::string empty = fixture::File().Data();
+    fixture::File user13 = RawFile();
+    user13.userVersion = 13;
+    fixture::File stream83 = TypedFile();
+    stream83.streamVersion = 83;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } inputs[] = {
+        {"garbage", Bytes().line("Not a mesh").zeros(40)},
+        {"empty", ""},
+        {"a header cut before its group count", empty.substr(0, empty.size() - 8 - 4)},
+        {"a valid file", RawFile().Data()},
+        {"a refused user version", user13.Data()},
+        // Too old to record a user or stream version of its own.
+        {"a refused file version", Bytes().line("Gamebryo File Format, Version 10.0.1.0").u32(0x0A000100).u32(0)
+                                        .u16(0).u32(0)},
+    };
+    const struct {
+        const char* way;
+        std::function<int(NifDocument&, const std::string&)> load;
+    } ways[] = {
+        {"bytes", [](NifDocument& doc, const std::string& bytes) { return doc.LoadFromBytes(bytes); }},
+        {"stream",
+         [](NifDocument& doc, const std::string& bytes) {
+             std::istringstream stream(bytes);
+             return doc.LoadFromStream(stream);
+         }},
+        {"path",
+         [&dir](NifDocument& doc, const std::string& bytes) {
+             fixture::WriteFile(dir / "in.nif", bytes);
+             return doc.LoadFromPath(dir / "in.nif");
+         }},
+    };
+    for (const auto& input : inputs) {
+        NifDocument fresh;
+        const int result = fresh.LoadFromBytes(input.bytes);
+        const NiFileVersion& version = fresh.GetHeader().Version();
+        const std::string saved = fresh.SaveToBytes();
+        for (const std::string& earlier : {good, stream83.Data()}) {
+            for (const auto& way : ways) {
+                SCOPED_TRACE(std::string(input.what) + " by " + way.way);
+                NifDocument reused;
+                ASSERT_EQ(reused.LoadFromBytes(earlier), 0);
+                EXPECT_EQ(way.load(reused, input.bytes), result);
+                EXPECT_EQ(reused.IsLoaded(), fresh.IsLoaded());
+                EXPECT_EQ(reused.GetBlocks().size(), fresh.GetBlocks().size());
+                const NiFileVersion& v = reused.GetHeader().Version();
+                EXPECT_EQ(v.GetFileVersion(), version.GetFileVersion());
+                EXPECT_EQ(v.GetUserVersion(), version.GetUserVersion());
+                EXPECT_EQ(v.GetStreamVersion(), version.GetStreamVersion());
+                EXPECT_EQ(reused.SaveToBytes(), saved);
+            }
         }
     }
 }
