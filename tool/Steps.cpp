@@ -18,33 +18,34 @@ void RemoveEditorMarkers(NifDocument& nif) {
     nif.DeleteShapes(markers);
 }
 
-// Shapes may share their data and partitions: each step moves every block once.
+namespace {
 
-void MirrorShapes(NifDocument& nif, bool x, bool y, bool z) {
+// Shapes may share their data and partitions: a step moves every block once.
+template <class Move> void MoveEveryShape(NifDocument& nif, Move&& move) {
     NifDocument::MovedBlocks moved;
     for (NiShape* shape : nif.CollectShapes())
-        nif.MirrorShape(shape, x, y, z, &moved);
+        move(shape, &moved);
+}
+
+} // namespace
+
+void MirrorShapes(NifDocument& nif, bool x, bool y, bool z) {
+    MoveEveryShape(nif, [&](NiShape* shape, auto* moved) { nif.MirrorShape(shape, x, y, z, moved); });
 }
 
 void RotateShapes(NifDocument& nif, float x, float y, float z) {
     const Vector3 angles{x, y, z};
-    NifDocument::MovedBlocks moved;
-    for (NiShape* shape : nif.CollectShapes())
-        nif.RotateShape(shape, angles, nullptr, &moved);
+    MoveEveryShape(nif, [&](NiShape* shape, auto* moved) { nif.RotateShape(shape, angles, nullptr, moved); });
 }
 
 void ScaleShapes(NifDocument& nif, float x, float y, float z) {
     // An absent option reads as 0: scaling that axis by 0 would flatten the mesh.
     auto factor = [](float f) { return f == 0.0f ? 1.0f : f; };
     const Vector3 factors{factor(x), factor(y), factor(z)};
-    NifDocument::MovedBlocks moved;
-    for (NiShape* shape : nif.CollectShapes())
-        nif.ScaleShape(shape, factors, nullptr, &moved);
+    MoveEveryShape(nif, [&](NiShape* shape, auto* moved) { nif.ScaleShape(shape, factors, nullptr, moved); });
 }
 
 void OffsetShapes(NifDocument& nif, float x, float y, float z) {
     const Vector3 offset{x, y, z};
-    NifDocument::MovedBlocks moved;
-    for (NiShape* shape : nif.CollectShapes())
-        nif.OffsetShape(shape, offset, nullptr, &moved);
+    MoveEveryShape(nif, [&](NiShape* shape, auto* moved) { nif.OffsetShape(shape, offset, nullptr, moved); });
 }
