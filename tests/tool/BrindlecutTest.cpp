@@ -107,11 +107,46 @@ TEST_F(BrindlecutRun, OptionErrorsPrintTheParserMessageAndHelp) {
         {{"-i", input, "-o", output, "--rotate-shape-x", "abc"},
          cxxopts::exceptions::incorrect_argument_type("abc").what()},
         {{"-i", input, "-o"}, cxxopts::exceptions::missing_argument("o").what()},
+        {{"-i", input, "-o", output, "--scale-shape-x", "nan"}, cxxopts::exceptions::incorrect_argument_type("nan").what()},
+        {{"-i", input, "-o", output, "--offset-shape-y=inf"}, cxxopts::exceptions::incorrect_argument_type("inf").what()},
+        {{"-i", input, "-o", output, "--rotate-shape-z", "1e39"},
+         cxxopts::exceptions::incorrect_argument_type("1e39").what()},
     };
     for (const auto& c : cases) {
         const auto r = Brindlecut(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "error parsing options: " + c.message + "\n\n" + help);
+    }
+}
+
+// Negative and exponent values in both option forms, and values of any
+// length: the parser once matched arguments with regular expressions that
+// recursed per character and overflowed the stack.
+TEST_F(BrindlecutRun, OptionValueForms) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const std::string huge(100000, 'x');
+    const std::vector<Case> cases = {
+        {{"-i", input, "-o", output, "--scale-shape-x", "-1"}, 0, "scaling shapes...\n"},
+        {{"-i", input, "-o", output, "--rotate-shape-z=-90"}, 0, "rotating shapes...\n"},
+        {{"-i", input, "-o", output, "--offset-shape-z", "-1.5e2"}, 0, "off-setting shapes...\n"},
+        {{"--input=" + huge, "-o", output, "--trim-textures-path"}, 1, "input file doesn't exist. aborting."},
+        {{"-i", input, "--output=" + huge, "--trim-textures-path"}, 1,
+         "trimming texture paths...\ncould not write output file. aborting.\n"},
+        {{"-i", input, "-o", output, "--scale-shape-x=" + std::string(100000, '1')}, 1,
+         "error parsing options: " +
+             std::string(cxxopts::exceptions::incorrect_argument_type(std::string(100000, '1')).what()) + "\n\n" +
+             HelpText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out.substr(0, 40));
+        std::filesystem::remove(output);
+        const auto r = Brindlecut(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
     }
 }
 
