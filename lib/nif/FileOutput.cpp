@@ -1,6 +1,7 @@
 #include "FileOutput.hpp"
 #include "FileOutputTestHooks.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -100,6 +101,19 @@ void NextTempName(std::string& name) {
 
 constexpr int kNameAttempts = 100;
 
+// The temporary's name: the output's, then a suffix. A name too long to take
+// the suffix gives up its end, cut between characters, not inside one.
+std::string TempNameBeside(const std::string& name, int dirFd) {
+    static const std::string suffix = ".tmp-XXXXXX";
+    const long limit = ::fpathconf(dirFd, _PC_NAME_MAX);
+    const size_t most = limit > 0 ? size_t(limit) : NAME_MAX;
+    const size_t room = most > suffix.size() ? most - suffix.size() : 0;
+    size_t keep = std::min(name.size(), room);
+    while (keep > 0 && keep < name.size() && (uint8_t(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep) + suffix;
+}
+
 #ifdef O_TMPFILE
 // The data is written into a file without a name, which a killed save takes
 // with it; it gets a name only when complete and on disk.
@@ -177,10 +191,10 @@ bool Replace(const std::string& path, mode_t mode, const FilePieces& pieces) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty())
         return false;
-    std::string temp = name + ".tmp-XXXXXX";
     Fd dirFd(::open(dir.c_str(), kDirectoryAccess | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() < 0)
         return false;
+    std::string temp = TempNameBeside(name, dirFd.get());
     Outcome outcome = Outcome::Unsupported;
 #ifdef O_TMPFILE
     if (file_output_hooks::unnamedTemporaries)

@@ -369,6 +369,34 @@ TEST(FileOutput, FailedOrKilledSavesLeaveTheOldFileAndNoTemporary) {
     }
 }
 
+// The temporary beside the output is named after it, so a name near the
+// file system's limit must not push the temporary's name past it.
+TEST(FileOutput, OutputNamesUpToTheLimitSaveOnEitherPath) {
+    fixture::TempDir dir;
+    std::vector<std::string> names;
+    for (const size_t length : {5, 244, 245, 250, 255})
+        names.push_back(std::string(length - 4, 'n') + ".nif");
+    // 255 bytes whose cut at the suffix's room would split a character.
+    std::string accented = "x";
+    while (accented.size() < 255)
+        accented += "\xC3\xA9";
+    names.push_back(accented);
+    for (const bool unnamed : {true, false}) {
+        file_output_hooks::unnamedTemporaries = unnamed;
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::to_string(name.size()) + (unnamed ? " bytes, unnamed" : " bytes, named"));
+            const std::string out = dir / name;
+            for (const char* content : {"first", "second, over the first"}) {
+                EXPECT_TRUE(WriteFileReplacing(out, {content}));
+                EXPECT_EQ(fixture::ReadFile(out), content);
+            }
+            fs::remove(out);
+        }
+    }
+    file_output_hooks::unnamedTemporaries = true;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 0) << "no temporary left";
+}
+
 // Once the output has been renamed into place the save has happened, whatever
 // the sync of its directory says.
 TEST(FileOutput, FailedDirectorySyncAfterTheRenameStillSaves) {

@@ -200,6 +200,24 @@ std::vector<std::string> Leftovers(const std::vector<std::filesystem::path>& dir
 const char* const kSorting = "pretty sorting blocks...\n";
 const char* const kCouldNotWrite = "pretty sorting blocks...\ncould not write output file. aborting.\n";
 
+// Every name the file system takes is a name the program can save to, new
+// or over its own input.
+TEST_F(BrindlecutRun, OutputNamesUpToTheLimit) {
+    const std::string bytes = fixture::ReadFile(input);
+    for (const size_t length : {244, 245, 250, 255}) {
+        SCOPED_TRACE(length);
+        const std::string named = dir / (std::string(length - 4, 'n') + ".nif");
+        const auto fresh = Brindlecut({"-i", input, "-o", named, "--trim-textures-path"});
+        EXPECT_EQ(fresh.status, 0) << fresh.out;
+        EXPECT_EQ(fixture::ReadFile(named), bytes);
+        const auto inPlace = Brindlecut({"-i", named, "-o", named, "--trim-textures-path"});
+        EXPECT_EQ(inPlace.status, 0) << inPlace.out;
+        EXPECT_EQ(fixture::ReadFile(named), bytes);
+        std::filesystem::remove(named);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
+}
+
 TEST_F(BrindlecutRun, SavesKeepTheOutputsModeAndLinks) {
     namespace fs = std::filesystem;
     // In place: a new file takes the old one's name and mode.
