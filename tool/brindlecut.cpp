@@ -78,8 +78,9 @@ void DeclareOptions(cxxopts::Options& options, OptimizerOptions& o) {
         ("o,output", "ouptput file", value<std::string>(), "");
 }
 
-// Runs the requested steps in their fixed order, each announced first.
-void RunSteps(NifDocument& nif, const OptimizerOptions& o) {
+// Runs the requested steps in their fixed order, each announced first; false
+// when a step refused the file.
+bool RunSteps(NifDocument& nif, const OptimizerOptions& o) {
     std::ostream& out = std::cout;
     if (o.removeEditorMarker) {
         out << "removing editor markers..." << std::endl;
@@ -114,11 +115,21 @@ void RunSteps(NifDocument& nif, const OptimizerOptions& o) {
         const uint32_t stream = nif.GetHeader().GetVersion()->GetStreamVersion();
         if (stream != 83 && o.forceOptimization)
             out << "forcing optimization. File is already on SSE format." << std::endl;
-        if (stream == 83 || o.forceOptimization)
-            OptimizeForSse(nif, o.isHeadPart, !o.noRemoveParallax, !o.noCalcBounds);
-        else
+        if (stream != 83 && !o.forceOptimization) {
             out << "skipping optimization. File is already on SSE format." << std::endl;
+            return true;
+        }
+        // Raw bytes of a known type are in the old layout; written into the
+        // new one they would be wrong. Blocks of types without a class are
+        // carried through, as the format lets them be.
+        if (const int unread = nif.FindUnreadBlock(); unread >= 0) {
+            out << "block " << unread << " (" << nif.GetHeader().GetTypeNameOfBlock(unread)
+                << ") could not be read, so the file cannot be converted. aborting." << std::endl;
+            return false;
+        }
+        OptimizeForSse(nif, o.isHeadPart, !o.noRemoveParallax, !o.noCalcBounds);
     }
+    return true;
 }
 
 // Nothing is written unless every step and the whole file were built, so a
@@ -162,7 +173,8 @@ int Run(int argc, char** argv) {
         return 1;
     }
 
-    RunSteps(nif, o);
+    if (!RunSteps(nif, o))
+        return 1;
 
     if (nif.SaveToPath(o.output) != 0) {
         std::cout << "could not write output file. aborting." << std::endl;

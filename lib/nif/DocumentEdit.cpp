@@ -4,6 +4,7 @@
 
 #include "ExtraData.hpp"
 #include "GeometryData.hpp"
+#include "NiFactory.hpp"
 #include "Properties.hpp"
 #include "Shaders.hpp"
 #include "Skin.hpp"
@@ -19,6 +20,14 @@ NiNode* NifDocument::FindRootNode() const {
         if (auto* node = dynamic_cast<NiNode*>(block.get()))
             return node;
     return nullptr;
+}
+
+int NifDocument::FindUnreadBlock() const {
+    const BlockFactoryRegistry& registry = BlockFactoryRegistry::Instance();
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (dynamic_cast<const NiUnknown*>(blocks[i].get()) && registry.Find(header.GetTypeNameOfBlock(int(i))))
+            return int(i);
+    return -1;
 }
 
 int NifDocument::IndexOfBlock(const NiObject* block) const {

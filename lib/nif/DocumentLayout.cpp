@@ -134,7 +134,8 @@ LayoutConversionReport NifDocument::ConvertStreamLayout(const LayoutConversionOp
     const NiFileVersion& target = options.targetVersion;
     const bool forward = target.IsStream100() && header.Version().IsStream83();
     const bool backward = target.IsStream83() && header.Version().IsStream100();
-    if (!forward && !backward) {
+    // A block kept raw would be written in the old layout into the new one.
+    if ((!forward && !backward) || FindUnreadBlock() >= 0) {
         report.notConverted = true;
         return report;
     }

@@ -85,6 +85,10 @@ public:
     NiBlockList& GetBlocks() { return blocks; }
     bool IsLoaded() const { return loaded; }
     bool HasUnknownBlocks() const { return hasUnknownBlocks; }
+    // The first block of a type that has a class here but that is held as raw
+    // bytes because it did not read as that class; -1 when there is none.
+    // Such bytes are right only in the layout they were read in.
+    int FindUnreadBlock() const;
 
     void Clear();
 
@@ -278,7 +282,8 @@ public:
     bool ConvertShapeToPacked(NiShape* shape, const PackedConversionOptions& options,
                               ShapeConversionResult* result = nullptr);
     // Converts the whole document from stream 83 to stream 100 or back, as the
-    // target version asks; any other pair is not converted.
+    // target version asks; any other pair is not converted, nor is a document
+    // holding a block that did not read as its type (`FindUnreadBlock`).
     LayoutConversionReport ConvertStreamLayout(const LayoutConversionOptions& options);
     // Renames later shapes that share a name under their node: "name_i".
     bool MakeShapeNamesUnique();

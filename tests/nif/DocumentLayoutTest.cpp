@@ -61,6 +61,25 @@ TEST(LayoutConversion, OnlyBetweenStream83And100Of20207) {
     }
 }
 
+// Raw bytes of a known type are right only in the layout they were read in,
+// so a document holding such a block is left as it is, in both directions.
+TEST(LayoutConversion, NotWithABlockThatDidNotRead) {
+    for (const uint32_t stream : {83u, 100u}) {
+        SCOPED_TRACE(stream);
+        Scene s(stream);
+        s.AddShape("A");
+        s.AddPackedShape("B");
+        const int shader = s.AddShader(s.AddPackedShape("C"));
+        NifDocument doc;
+        ASSERT_EQ(doc.LoadFromBytes(fixture::SavedWithGarbledBlock(s.doc, shader)), 0);
+        ASSERT_EQ(doc.FindUnreadBlock(), shader);
+        const std::string before = doc.SaveToBytes();
+        const LayoutConversionReport report = doc.ConvertStreamLayout(Target(stream == 83 ? 100 : 83));
+        EXPECT_TRUE(report.notConverted);
+        EXPECT_TRUE(doc.SaveToBytes() == before);
+    }
+}
+
 TEST(LayoutConversion, ShapeNamesUniqueUnderTheirNode) {
     // A node child comes first: no shape, but it bears a name.
     struct Case {

@@ -168,4 +168,23 @@ private:
     std::map<const NiObject*, std::multiset<const NiObject*>> targets;
 };
 
+// The document's file with 61 bytes more in the middle of block `id` and its
+// recorded size raised to match: the table stays consistent, but the block no
+// longer reads as its type, so a load keeps it raw.
+inline std::string SavedWithGarbledBlock(NifDocument& doc, int id) {
+    std::vector<std::string> pieces = doc.SaveToPieces();
+    std::vector<uint32_t> sizes;
+    for (size_t i = 1; i + 1 < pieces.size(); ++i)
+        sizes.push_back(uint32_t(pieces[i].size()));
+    const size_t tableAt = pieces[0].find(std::string(reinterpret_cast<const char*>(sizes.data()), sizes.size() * 4));
+    std::string& block = pieces[1 + size_t(id)];
+    block.insert(block.size() / 2, std::string(61, '\xFF'));
+    const uint32_t raised = uint32_t(block.size());
+    pieces[0].replace(tableAt + 4 * size_t(id), 4, reinterpret_cast<const char*>(&raised), 4);
+    std::string all;
+    for (const std::string& piece : pieces)
+        all += piece;
+    return all;
+}
+
 } // namespace fixture

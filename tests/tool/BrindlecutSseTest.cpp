@@ -105,6 +105,83 @@ TEST(BrindlecutSse, EveryStream83RealMesh) {
     EXPECT_EQ(converted, 15u);
 }
 
+// A stream-83 file with two skinned triangles, a strip and a block of a type
+// without a class; the first block of type `garbled` (when given) no longer
+// reads as its type. Its index goes to `garbledId`.
+std::string StripsSkinAndTriangles(const char* garbled, int& garbledId) {
+    fixture::Scene s(83);
+    const std::vector<Vector3> quad = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const int skinned = s.AddMesh("Skinned", quad, {{0, 1, 2}, {2, 1, 3}}, false);
+    s.AddSkin(skinned, {{{0, 1}, {1, 1}, {2, 1}, {3, 1}}});
+    s.doc.MakeSinglePartition(s.at<NiShape>(skinned));
+    auto data = std::make_unique<NiTriStripsData>();
+    data->Create(&quad, nullptr, nullptr, nullptr);
+    data->points = {{0, 1, 2, 3}};
+    data->stripLengths = {4};
+    data->numStrips = 1;
+    data->hasPoints = 1;
+    data->numTriangles = 2;
+    auto strips = std::make_unique<NiTriStrips>();
+    strips->SetName("Strips");
+    strips->SetDataRef(s.Add(std::move(data)));
+    s.Attach(0, s.Add(std::move(strips)));
+    s.doc.ResolveGeometryData();
+    s.Add(std::make_unique<NiUnknown>(6));
+
+    garbledId = -1;
+    for (uint32_t i = 0; garbled && garbledId < 0 && i < s.header().GetNumBlocks(); ++i)
+        if (s.header().GetTypeNameOfBlock(int(i)) == garbled)
+            garbledId = int(i);
+    return garbledId < 0 ? s.doc.SaveToBytes() : fixture::SavedWithGarbledBlock(s.doc, garbledId);
+}
+
+// The conversion writes the new layout: a block it could not read would go
+// into it in the old one. Such a file is refused before anything is written,
+// and one whose only raw block has a type without a class converts.
+TEST(BrindlecutSse, RefusesBlocksItCouldNotRead) {
+    fixture::TempDir dir;
+    int none = -1;
+    fixture::WriteFile(dir / "clean.nif", StripsSkinAndTriangles(nullptr, none));
+    const auto clean = Brindlecut({"-i", dir / "clean.nif", "-o", dir / "out.nif", "--optimize-for-sse"});
+    EXPECT_EQ(clean.status, 0);
+    NifDocument converted;
+    ASSERT_EQ(converted.LoadFromPath(dir / "out.nif"), 0);
+    EXPECT_TRUE(converted.GetHeader().Version().IsStream100());
+    for (NiShape* shape : converted.CollectShapes())
+        EXPECT_TRUE(shape->HasType<BSTriShape>()) << shape->GetName();
+    const auto* raw = dynamic_cast<NiUnknown*>(converted.GetBlocks().back().get());
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->GetSize(), 6u);
+
+    for (const char* type : {"NiTriShapeData", "NiTriStripsData", "NiSkinPartition"}) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove(dir / "out.nif");
+        int id = -1;
+        const std::string bytes = StripsSkinAndTriangles(type, id);
+        fixture::WriteFile(dir / "in.nif", bytes);
+        NifDocument loaded;
+        ASSERT_EQ(loaded.LoadFromBytes(bytes), 0);
+        ASSERT_EQ(loaded.FindUnreadBlock(), id) << "the fixture's block reads as its type";
+
+        const std::string refusal = "optmizing for SSE...\nblock " + std::to_string(id) + " (" + type +
+                                    ") could not be read, so the file cannot be converted. aborting.\n";
+        for (const std::vector<std::string>& extra :
+             {std::vector<std::string>{}, std::vector<std::string>{"--force-optimization", "--is-head-part"}}) {
+            std::vector<std::string> args = {"-i", dir / "in.nif", "-o", dir / "out.nif", "--optimize-for-sse"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            const auto r = Brindlecut(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, refusal);
+            EXPECT_FALSE(std::filesystem::exists(dir / "out.nif"));
+        }
+        const auto inPlace = Brindlecut({"-i", dir / "in.nif", "-o", dir / "in.nif", "--optimize-for-sse"});
+        EXPECT_EQ(inPlace.status, 1);
+        EXPECT_TRUE(fixture::ReadFile(dir / "in.nif") == bytes) << "the input is untouched";
+        // Without the conversion the raw block is carried as it was read.
+        EXPECT_EQ(Brindlecut({"-i", dir / "in.nif", "-o", dir / "out.nif", "--remove-editor-marker"}).status, 0);
+    }
+}
+
 // Exporters leave stale palette positions in unused weight slots: a variant of
 // every skinned real mesh with each unused slot naming a position past its
 // partition's bone list converts with every vertex weighted as the original.
