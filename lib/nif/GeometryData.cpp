@@ -176,40 +176,54 @@ void NiTriStripsData::DeleteVertices(const std::vector<uint16_t>& indices) {
 }
 
 bool NiTriStripsData::RemoveInvalidPoints() {
+    constexpr size_t kMost = 0xFFFF; // strip lengths and the strip count are 16 bits on disk
     auto valid = [&](uint16_t point) { return point < numVertices; };
     auto whole = [&](const std::vector<uint16_t>& strip) { return std::all_of(strip.begin(), strip.end(), valid); };
     const size_t strips = std::min(points.size(), stripLengths.size());
     if (!hasPoints || std::all_of(points.begin(), points.begin() + std::ptrdiff_t(strips), whole))
-        return false;
+        return true;
     std::vector<std::vector<uint16_t>> kept;
-    // The count is 16 bits on disk.
-    auto keep = [&](std::vector<uint16_t>&& strip) {
-        if (kept.size() < 0xFFFF)
-            kept.push_back(std::move(strip));
-    };
     for (size_t i = 0; i < strips; ++i) {
-        std::vector<uint16_t>& strip = points[i];
+        const std::vector<uint16_t>& strip = points[i];
         if (whole(strip)) {
-            keep(std::move(strip));
+            kept.push_back(strip);
             continue;
         }
+        // The runs of valid points are joined into one strip by degenerate
+        // steps. Each run must start at a step of the parity it had, so that
+        // its triangles keep their winding. Runs of fewer than three points
+        // draw nothing; a strip that would grow past the limit goes on anew.
+        std::vector<uint16_t> out;
         size_t start = 0;
         for (size_t j = 0; j <= strip.size(); ++j) {
             if (j < strip.size() && valid(strip[j]))
                 continue;
-            // Fewer than three points draw nothing. A piece that starts at an
-            // odd step begins with a doubled point, so that its triangles keep
-            // the winding they had.
-            if (j - start >= 3) {
-                std::vector<uint16_t> piece;
-                if (start % 2 == 1)
-                    piece.push_back(strip[start]);
-                piece.insert(piece.end(), strip.begin() + std::ptrdiff_t(start), strip.begin() + std::ptrdiff_t(j));
-                keep(std::move(piece));
+            const size_t length = j - start;
+            if (length >= 3) {
+                const uint16_t first = strip[start];
+                if (!out.empty()) {
+                    // The last point and the run's first, then the first
+                    // once more when the run would start at the wrong parity.
+                    const size_t join = 2 + (out.size() % 2 != start % 2 ? 1 : 0);
+                    if (out.size() + join + length > kMost) {
+                        kept.push_back(std::move(out));
+                        out.clear();
+                    } else {
+                        out.push_back(out.back());
+                        out.insert(out.end(), join - 1, first);
+                    }
+                }
+                if (out.empty() && start % 2 == 1)
+                    out.push_back(first);
+                out.insert(out.end(), strip.begin() + std::ptrdiff_t(start), strip.begin() + std::ptrdiff_t(j));
             }
             start = j + 1;
         }
+        if (!out.empty())
+            kept.push_back(std::move(out));
     }
+    if (kept.size() > kMost)
+        return false;
     points = std::move(kept);
     numStrips = uint16_t(points.size());
     stripLengths.clear();

@@ -57,9 +57,11 @@ public:
 
     // Appends the strips' triangles (alternating winding, degenerate ones skipped).
     void StripsToTriangles(std::vector<Triangle>& out) const;
-    // A point that is not below the vertex count ends its strip there: the
-    // points after it go on as a strip of their own, so no triangle is made
-    // across it. True when any point was dropped.
+    // Drops every point that is not below the vertex count with the triangles
+    // that use it; the rest of its strip is joined up by degenerate steps, in
+    // the winding it had. A strip that would grow past 65,535 points goes on
+    // as a new strip. False, with nothing changed, when the strips would then
+    // be more than their 16-bit count can hold.
     bool RemoveInvalidPoints();
     // Every strip draws its triangles inside out.
     void ReverseWinding();

@@ -258,7 +258,8 @@ int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& o
         if (!ReadBlocks(bytes, stream.Tell()))
             return FailLoad();
         header.SetBlockList(&blocks);
-        FinishLoad();
+        if (!FinishLoad())
+            return FailLoad();
     } catch (const std::bad_alloc&) {
         FailLoad();
         throw;
@@ -269,12 +270,12 @@ int NifDocument::LoadFromBytes(const std::string& bytes, const NifLoadOptions& o
     return 0;
 }
 
-void NifDocument::FinishLoad() {
+bool NifDocument::FinishLoad() {
     header.FillStringHandles();
     ResolveGeometryData();
     TrimTexturePaths();
     TakePackedVertices();
-    RemoveInvalidTriangles();
+    return RemoveInvalidTriangles();
 }
 
 bool NifDocument::PartitionsCarryVertices() const {
@@ -319,15 +320,16 @@ void NifDocument::ResolveGeometryData(NiObject* block) {
         shape->SetGeometryData(data);
 }
 
-void NifDocument::RemoveInvalidTriangles() {
+bool NifDocument::RemoveInvalidTriangles() {
     std::vector<Triangle> triangles;
     for (auto& block : blocks) {
         auto* shape = dynamic_cast<NiShape*>(block.get());
         if (!shape)
             continue;
         // Strip points are the strips' triangles: an out-of-range one goes as well.
-        if (auto* strips = dynamic_cast<NiTriStripsData*>(shape->GetGeometryData()))
-            strips->RemoveInvalidPoints();
+        auto* strips = dynamic_cast<NiTriStripsData*>(shape->GetGeometryData());
+        if (strips && !strips->RemoveInvalidPoints())
+            return false;
         triangles.clear();
         if (!shape->GetTriangles(triangles))
             continue;
@@ -335,6 +337,7 @@ void NifDocument::RemoveInvalidTriangles() {
         std::erase_if(triangles, [n](const Triangle& t) { return t.i0 >= n || t.i1 >= n || t.i2 >= n; });
         shape->SetTriangles(triangles);
     }
+    return true;
 }
 
 void NifDocument::PrepareSave() {

@@ -111,13 +111,15 @@ public:
     // An empty document of the given version with one node, "Scene Root"; returns its index.
     int CreateNew(const NiFileVersion& version);
 
-    void FinishLoad();
+    // False when the file must be refused.
+    bool FinishLoad();
     void PrepareSave();
     // Hands every classic shape its data block (null when its reference names none);
     // runs after every change of the block list, so no shape keeps a stale pointer.
     void ResolveGeometryData();
-    // Drops every triangle (and triangle-strip point) with a vertex index not below the vertex count.
-    void RemoveInvalidTriangles();
+    // Drops every triangle (and triangle-strip point) with a vertex index not
+    // below the vertex count; false when some strips could not all be kept.
+    bool RemoveInvalidTriangles();
     // The save option: every shape's bounds computed anew, then unreferenced blocks pruned.
     bool UpdateBoundsAndPrune();
 

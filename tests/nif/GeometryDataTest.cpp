@@ -441,20 +441,22 @@ T3 ValidTriangles(const NiTriStripsData& d) {
     return out;
 }
 
-TEST(GeometryData, AnInvalidStripPointEndsItsStrip) {
+TEST(GeometryData, InvalidStripPointsGoWithTheirTrianglesOnly) {
     struct Case {
         const char* name;
         std::vector<std::vector<uint16_t>> strips;
         std::vector<std::vector<uint16_t>> kept;
     };
-    // Five vertices: 9 is out of range.
+    // Five vertices: 9 is out of range. Runs of valid points are joined by
+    // the last point and the next run's first, the first doubled once more
+    // when the run would otherwise start at the other parity.
     const std::vector<Case> cases = {
         {"the triangles beside the point go", {{0, 1, 2, 9, 3, 4}}, {{0, 1, 2}}},
-        {"a piece at an odd step starts doubled", {{0, 1, 2, 3, 9, 4, 3, 2}}, {{0, 1, 2, 3}, {4, 4, 3, 2}}},
-        {"a piece at an even step starts as it was", {{0, 1, 2, 9, 2, 3, 4}}, {{0, 1, 2}, {2, 3, 4}}},
+        {"a run at an odd step", {{0, 1, 2, 3, 9, 4, 3, 2}}, {{0, 1, 2, 3, 3, 4, 4, 4, 3, 2}}},
+        {"a run at an even step", {{0, 1, 2, 9, 2, 3, 4}}, {{0, 1, 2, 2, 2, 2, 2, 3, 4}}},
         {"first point", {{9, 0, 1, 2}}, {{0, 0, 1, 2}}},
         {"last point", {{0, 1, 2, 3, 9}}, {{0, 1, 2, 3}}},
-        {"two points in a row", {{0, 1, 2, 9, 9, 3, 4, 0}}, {{0, 1, 2}, {3, 3, 4, 0}}},
+        {"two points in a row", {{0, 1, 2, 9, 9, 3, 4, 0}}, {{0, 1, 2, 2, 3, 3, 4, 0}}},
         {"other strips stay as they were", {{0, 1}, {1, 9, 2}, {4, 3, 2}}, {{0, 1}, {4, 3, 2}}},
     };
     for (const auto& c : cases) {
@@ -478,15 +480,43 @@ TEST(GeometryData, AnInvalidStripPointEndsItsStrip) {
                 strip.push_back(uint16_t(random() % 8));
         NiTriStripsData s = Strips(strips, 6);
         const T3 expected = ValidTriangles(s);
-        s.RemoveInvalidPoints();
+        ASSERT_TRUE(s.RemoveInvalidPoints());
         ASSERT_EQ(Corners(TrianglesOf(s)), expected) << "round " << round;
     }
 
     // Nothing to drop: the stored count is carried as it was.
     NiTriStripsData s = Strips({{0, 1, 2, 3}, {1, 2}});
     s.numTriangles = 77;
-    EXPECT_FALSE(s.RemoveInvalidPoints());
+    EXPECT_TRUE(s.RemoveInvalidPoints());
     EXPECT_EQ(s.numTriangles, 77);
+}
+
+// Joining the runs of a strip near the 16-bit length makes it longer than
+// that: it goes on as a new strip. When the strips then outnumber their
+// 16-bit count, nothing is changed and the mend reports it.
+TEST(GeometryData, MendedStripsStayWithinTheirLimits) {
+    std::vector<uint16_t> dense;
+    while (dense.size() + 4 <= 0xFFFF)
+        dense.insert(dense.end(), {0, 1, 2, 9});
+    NiTriStripsData s = Strips({dense, {3, 4, 2}}, 5);
+    const T3 expected = ValidTriangles(s);
+    ASSERT_TRUE(s.RemoveInvalidPoints());
+    ASSERT_EQ(s.points.size(), 3u);
+    EXPECT_EQ(s.points.back(), (std::vector<uint16_t>{3, 4, 2})) << "a whole strip is never dropped";
+    for (size_t i = 0; i < s.points.size(); ++i) {
+        EXPECT_LE(s.points[i].size(), 0xFFFFu);
+        EXPECT_EQ(s.stripLengths[i], s.points[i].size());
+    }
+    EXPECT_EQ(s.numStrips, 3);
+    EXPECT_EQ(Corners(TrianglesOf(s)), expected);
+
+    std::vector<std::vector<uint16_t>> many(0xFFFE, std::vector<uint16_t>{0, 1, 2});
+    many.push_back(dense);
+    NiTriStripsData full = Strips(many, 5);
+    const std::vector<std::vector<uint16_t>> before = full.points;
+    EXPECT_FALSE(full.RemoveInvalidPoints());
+    EXPECT_TRUE(full.points == before);
+    EXPECT_EQ(full.numStrips, 0xFFFF);
 }
 
 TEST(GeometryData, StripsReverseTheirWinding) {

@@ -5,6 +5,7 @@
 #include "NiHeader.hpp"
 #include "NifBytes.hpp"
 #include "NifDocument.hpp"
+#include "SceneBuilder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,57 @@ TEST(GeometryDocument, LoadDropsTrianglesAndPointsOutOfRange) {
     const std::string valid = ShapesFile({{0, 1, 2}}, {0, 1, 2, 3}).Data();
     ASSERT_EQ(doc.LoadFromBytes(valid), 0);
     EXPECT_TRUE(doc.SaveToBytes() == valid);
+}
+
+// A file, written by the library, with one strip shape over eight vertices.
+std::string StripsFile(const std::vector<std::vector<uint16_t>>& strips) {
+    fixture::Scene s(83);
+    auto data = std::make_unique<NiTriStripsData>();
+    const std::vector<Vector3> vertices(8);
+    data->Create(&vertices, nullptr, nullptr, nullptr);
+    data->points = strips;
+    for (const auto& strip : strips)
+        data->stripLengths.push_back(uint16_t(strip.size()));
+    data->numStrips = uint16_t(strips.size());
+    data->hasPoints = 1;
+    auto shape = std::make_unique<NiTriStrips>();
+    shape->SetDataRef(s.Add(std::move(data)));
+    s.Attach(0, s.Add(std::move(shape)));
+    return s.doc.SaveToBytes();
+}
+
+// Strips packed with out-of-range points: the mend keeps every strip that has
+// none and every triangle that avoids them, or refuses the file when the
+// strips would outnumber their count.
+TEST(GeometryDocument, LoadKeepsEveryStripWithoutABadPoint) {
+    std::vector<uint16_t> dense;
+    while (dense.size() < 65532)
+        dense.insert(dense.end(), {0, 1, 2, 999});
+    std::vector<std::vector<uint16_t>> strips(5, dense);
+    strips.push_back({3, 4, 5, 6});
+    NifDocument doc;
+    ASSERT_EQ(doc.LoadFromBytes(StripsFile(strips)), 0);
+    auto* data = doc.GetHeader().GetBlock<NiTriStripsData>(1);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->points.back(), (std::vector<uint16_t>{3, 4, 5, 6}));
+    std::vector<Triangle> triangles;
+    data->GetTriangles(triangles);
+    ASSERT_EQ(triangles.size(), 5 * 16383 + 2u);
+    for (size_t i = 0; i < 5 * 16383; ++i)
+        ASSERT_TRUE(triangles[i].i0 == 0 && triangles[i].i1 == 1 && triangles[i].i2 == 2) << i;
+    NifDocument alone;
+    ASSERT_EQ(alone.LoadFromBytes(StripsFile({{3, 4, 5, 6}})), 0);
+    std::vector<Triangle> good;
+    alone.GetHeader().GetBlock<NiTriStripsData>(1)->GetTriangles(good);
+    ASSERT_EQ(good.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const Triangle& t = triangles[5 * 16383 + i];
+        EXPECT_TRUE(t.i0 == good[i].i0 && t.i1 == good[i].i1 && t.i2 == good[i].i2) << "the good strip's triangle " << i;
+    }
+
+    std::vector<std::vector<uint16_t>> many(0xFFFE, std::vector<uint16_t>{0, 1, 2});
+    many.push_back(dense);
+    EXPECT_EQ(doc.LoadFromBytes(StripsFile(many)), 1);
 }
 
 TEST(GeometryDocument, DataPointersFollowEveryChangeOfTheBlockList) {
