@@ -165,7 +165,7 @@ void NiTriStripsData::UpdateTriangleCount() {
     uint32_t count = 0;
     for (uint16_t length : stripLengths)
         count += length > 2 ? length - 2u : 0u;
-    numTriangles = uint16_t(count);
+    numTriangles = uint16_t(std::min(count, 0xFFFFu));
 }
 
 void NiTriStripsData::DeleteVertices(const std::vector<uint16_t>& indices) {
@@ -237,12 +237,12 @@ void NiTriStripsData::ReverseWinding() {
     if (!hasPoints)
         return;
     for (size_t i = 0; i < points.size() && i < stripLengths.size(); ++i) {
-        const size_t before = points[i].size();
         ReverseStripWinding(points[i]);
         stripLengths[i] = uint16_t(points[i].size());
-        // The stored count follows the steps, so a second mirror restores it.
-        numTriangles = uint16_t(numTriangles + points[i].size() - before);
     }
+    // Taken from the strips, a count that was right comes back after a second
+    // mirror, and one that was wrong is put right.
+    UpdateTriangleCount();
 }
 
 // --- NiLinesData

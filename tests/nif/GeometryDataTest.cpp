@@ -541,15 +541,24 @@ TEST(GeometryData, StripsReverseTheirWinding) {
     for (const auto& strip : strips) {
         SCOPED_TRACE(::testing::PrintToString(strip));
         NiTriStripsData s = Strips({strip});
-        s.numTriangles = 40;
+        const uint16_t steps = uint16_t(strip.size() > 2 ? strip.size() - 2 : 0);
+        s.numTriangles = steps;
         const T3 before = Corners(TrianglesOf(s));
         s.ReverseWinding();
         EXPECT_EQ(sorted(Corners(TrianglesOf(s))), sorted(reversed(before)));
         EXPECT_EQ(s.stripLengths[0], s.points[0].size());
-        EXPECT_EQ(s.numTriangles, 40 + int(s.points[0].size()) - int(strip.size()));
+        EXPECT_EQ(s.numTriangles, s.points[0].size() > 2 ? s.points[0].size() - 2 : 0);
         s.ReverseWinding();
         EXPECT_EQ(s.points[0], strip) << "twice gives the strip back";
-        EXPECT_EQ(s.numTriangles, 40);
+        EXPECT_EQ(s.numTriangles, steps);
+    }
+    // A stored count that disagrees with the strips is taken from them, never
+    // wrapped around.
+    for (const uint16_t stored : {0, 7, 0xFFFF}) {
+        NiTriStripsData s = Strips({{0, 1, 2, 3}, {4, 3, 2}});
+        s.numTriangles = stored;
+        s.ReverseWinding();
+        EXPECT_EQ(s.numTriangles, 4) << stored;
     }
     // The longest strip a length can hold stays within it.
     std::vector<uint16_t> longest(0xFFFF);
@@ -561,6 +570,12 @@ TEST(GeometryData, StripsReverseTheirWinding) {
     s.ReverseWinding();
     EXPECT_EQ(s.points[0].size(), 0xFFFFu);
     EXPECT_EQ(sorted(Corners(TrianglesOf(s))), sorted(reversed(before)));
+    // The one exception to the round trip: a full strip ending on a doubled
+    // point, which could not gain one in front, comes back read backwards
+    // without that point, drawing the same faces.
+    s.ReverseWinding();
+    EXPECT_EQ(s.points[0], std::vector<uint16_t>(longest.rbegin() + 1, longest.rend()));
+    EXPECT_EQ(sorted(Corners(TrianglesOf(s))), sorted(before));
 }
 
 } // namespace

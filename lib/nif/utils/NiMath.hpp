@@ -261,7 +261,9 @@ inline void ReverseWinding(std::vector<Triangle>& triangles) {
 // Turns every triangle a strip draws inside out, adding or removing only
 // degenerate steps. An odd strip is read backwards; any strip gains or loses
 // a doubled first point, which flips the parity of every later step. The
-// choice pairs strips up so that doing it twice gives the strip back.
+// choice pairs strips up so that doing it twice gives the strip back, except
+// for a strip at the length limit that ends on a doubled point: it cannot
+// gain a point, is read backwards, and loses that point the second time.
 inline void ReverseStripWinding(std::vector<uint16_t>& strip) {
     const size_t n = strip.size();
     if (n == 0)
