@@ -122,11 +122,15 @@ bool RunSteps(NifDocument& nif, const OptimizerOptions& o) {
         // Raw bytes of a known type are in the old layout; written into the
         // new one they would be wrong. Blocks of types without a class are
         // carried through, as the format lets them be.
-        if (const int unread = nif.FindUnreadBlock(); unread >= 0) {
-            out << "block " << unread << " (" << nif.GetHeader().GetTypeNameOfBlock(unread)
-                << ") could not be read, so the file cannot be converted. aborting." << std::endl;
+        const auto refuse = [&](int id, const char* why) {
+            out << "block " << id << " (" << nif.GetHeader().GetTypeNameOfBlock(id) << ") " << why
+                << ", so the file cannot be converted. aborting." << std::endl;
             return false;
-        }
+        };
+        if (const int unread = nif.FindUnreadBlock(); unread >= 0)
+            return refuse(unread, "could not be read");
+        if (const int large = nif.FindShapeTooLargeToPack(); large >= 0)
+            return refuse(large, "has more triangles than the new layout holds");
         OptimizeForSse(nif, o.isHeadPart, !o.noRemoveParallax, !o.noCalcBounds);
     }
     return true;

@@ -13,6 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// A packed-vertex shape counts its triangles in 16 bits in the Special Edition layout.
+constexpr size_t kMostPackedTriangles = 0xFFFF;
+} // namespace
+
 ShaderRules ApplyShaderRules(const NiHeader& header, NiShader* shader, bool& dropColors, bool removeParallax,
                              bool clearVertexAlpha) {
     ShaderRules rules;
@@ -105,6 +110,16 @@ void MoveSkinIntoVertices(NiSkinPartition& partition, BSTriShape& shape) {
 
 } // namespace
 
+int NifDocument::FindShapeTooLargeToPack() const {
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const auto* shape = dynamic_cast<const NiShape*>(blocks[i].get());
+        const auto* data = shape ? header.GetBlock<NiGeometryData>(shape->GetDataRef()) : nullptr;
+        if (data && data->GetNumTriangles() > kMostPackedTriangles)
+            return int(i);
+    }
+    return -1;
+}
+
 bool NifDocument::ConvertShapeToPacked(NiShape* shape, const PackedConversionOptions& options,
                                        ShapeConversionResult* result) {
     const int index = IndexOfBlock(shape);
@@ -118,6 +133,9 @@ bool NifDocument::ConvertShapeToPacked(NiShape* shape, const PackedConversionOpt
     const std::vector<Vector2> uvs = data->uvSets.empty() ? std::vector<Vector2>{} : data->uvSets[0];
     std::vector<Triangle> triangles;
     const bool hasTriangles = data->GetTriangles(triangles);
+    // The packed shape would be saved with none of them.
+    if (triangles.size() > kMostPackedTriangles)
+        return false;
 
     bool dropColors = AllOpaqueWhite(colors);
     const bool hadNormals = !normals.empty();

@@ -134,8 +134,9 @@ LayoutConversionReport NifDocument::ConvertStreamLayout(const LayoutConversionOp
     const NiFileVersion& target = options.targetVersion;
     const bool forward = target.IsStream100() && header.Version().IsStream83();
     const bool backward = target.IsStream83() && header.Version().IsStream100();
-    // A block kept raw would be written in the old layout into the new one.
-    if ((!forward && !backward) || FindUnreadBlock() >= 0) {
+    // A block kept raw would be written in the old layout into the new one,
+    // and a packed shape cannot hold more triangles than its count can say.
+    if ((!forward && !backward) || FindUnreadBlock() >= 0 || (forward && FindShapeTooLargeToPack() >= 0)) {
         report.notConverted = true;
         return report;
     }

@@ -278,14 +278,19 @@ public:
     void SetShapeSegmentation(NiShape* shape, const SubIndexSegmentTable& table);
 
     // ---- conversion to the packed-vertex layout
+    // The first classic shape whose data draws more triangles than a
+    // packed-vertex shape holds (65,535); -1 when there is none.
+    int FindShapeTooLargeToPack() const;
     // Replaces a classic shape (one with a geometry-data block) by a packed-vertex
-    // shape built from its data, at the same block index; false when the shape has
-    // no data. The document's version should be the target layout's already.
+    // shape built from its data, at the same block index; false, with nothing
+    // changed, when the shape has no data or too many triangles. The document's
+    // version should be the target layout's already.
     bool ConvertShapeToPacked(NiShape* shape, const PackedConversionOptions& options,
                               ShapeConversionResult* result = nullptr);
     // Converts the whole document from stream 83 to stream 100 or back, as the
     // target version asks; any other pair is not converted, nor is a document
-    // holding a block that did not read as its type (`FindUnreadBlock`).
+    // holding a block that did not read as its type (`FindUnreadBlock`), nor,
+    // forward, one with a shape too large to pack (`FindShapeTooLargeToPack`).
     LayoutConversionReport ConvertStreamLayout(const LayoutConversionOptions& options);
     // Renames later shapes that share a name under their node: "name_i".
     bool MakeShapeNamesUnique();

@@ -332,17 +332,7 @@ TEST(GeometryDocument, LoadDropsTrianglesAndPointsOutOfRange) {
 // A file, written by the library, with one strip shape over eight vertices.
 std::string StripsFile(const std::vector<std::vector<uint16_t>>& strips) {
     fixture::Scene s(83);
-    auto data = std::make_unique<NiTriStripsData>();
-    const std::vector<Vector3> vertices(8);
-    data->Create(&vertices, nullptr, nullptr, nullptr);
-    data->points = strips;
-    for (const auto& strip : strips)
-        data->stripLengths.push_back(uint16_t(strip.size()));
-    data->numStrips = uint16_t(strips.size());
-    data->hasPoints = 1;
-    auto shape = std::make_unique<NiTriStrips>();
-    shape->SetDataRef(s.Add(std::move(data)));
-    s.Attach(0, s.Add(std::move(shape)));
+    s.AddStrips("Strips", strips);
     return s.doc.SaveToBytes();
 }
 

@@ -49,6 +49,26 @@ public:
         return id;
     }
 
+    // A strip shape over `vertices` vertices at the origin, its data holding the strips as given.
+    int AddStrips(const std::string& name, const std::vector<std::vector<uint16_t>>& strips, size_t vertices = 8,
+                  int parent = 0) {
+        auto data = std::make_unique<NiTriStripsData>();
+        const std::vector<Vector3> positions(vertices);
+        data->Create(&positions, nullptr, nullptr, nullptr);
+        data->points = strips;
+        for (const auto& strip : strips)
+            data->stripLengths.push_back(uint16_t(strip.size()));
+        data->numStrips = uint16_t(strips.size());
+        data->hasPoints = 1;
+        auto shape = std::make_unique<NiTriStrips>();
+        shape->SetName(name);
+        shape->SetDataRef(Add(std::move(data)));
+        const int id = Add(std::move(shape));
+        Attach(parent, id);
+        doc.ResolveGeometryData();
+        return id;
+    }
+
     // A packed-vertex shape: three vertices with normals facing +z, one triangle.
     int AddPackedShape(const std::string& name, int parent = 0) {
         auto shape = std::make_unique<BSTriShape>();

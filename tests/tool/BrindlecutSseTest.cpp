@@ -114,18 +114,7 @@ std::string StripsSkinAndTriangles(const char* garbled, int& garbledId) {
     const int skinned = s.AddMesh("Skinned", quad, {{0, 1, 2}, {2, 1, 3}}, false);
     s.AddSkin(skinned, {{{0, 1}, {1, 1}, {2, 1}, {3, 1}}});
     s.doc.MakeSinglePartition(s.at<NiShape>(skinned));
-    auto data = std::make_unique<NiTriStripsData>();
-    data->Create(&quad, nullptr, nullptr, nullptr);
-    data->points = {{0, 1, 2, 3}};
-    data->stripLengths = {4};
-    data->numStrips = 1;
-    data->hasPoints = 1;
-    data->numTriangles = 2;
-    auto strips = std::make_unique<NiTriStrips>();
-    strips->SetName("Strips");
-    strips->SetDataRef(s.Add(std::move(data)));
-    s.Attach(0, s.Add(std::move(strips)));
-    s.doc.ResolveGeometryData();
+    s.AddStrips("Strips", {{0, 1, 2, 3}}, 4);
     s.Add(std::make_unique<NiUnknown>(6));
 
     garbledId = -1;
@@ -180,6 +169,43 @@ TEST(BrindlecutSse, RefusesBlocksItCouldNotRead) {
         // Without the conversion the raw block is carried as it was read.
         EXPECT_EQ(Brindlecut({"-i", dir / "in.nif", "-o", dir / "out.nif", "--remove-editor-marker"}).status, 0);
     }
+}
+
+// A stream-83 file with one strip shape over eight vertices that draws the
+// given number of triangles, none of them degenerate.
+std::string StripsDrawing(size_t triangles) {
+    std::vector<std::vector<uint16_t>> strips;
+    for (size_t left = triangles; left > 0;) {
+        const size_t steps = std::min<size_t>(left, 0xFFFF - 2);
+        std::vector<uint16_t>& strip = strips.emplace_back();
+        for (size_t i = 0; i < steps + 2; ++i)
+            strip.push_back(uint16_t(i % 8));
+        left -= steps;
+    }
+    fixture::Scene s(83);
+    s.AddStrips("Strips", strips);
+    return s.doc.SaveToBytes();
+}
+
+// The new layout counts a shape's triangles in 16 bits: a shape that draws
+// more is refused, never saved without its triangles.
+TEST(BrindlecutSse, RefusesShapesWithMoreTrianglesThanTheNewLayoutHolds) {
+    fixture::TempDir dir;
+    fixture::WriteFile(dir / "fits.nif", StripsDrawing(0xFFFF));
+    ASSERT_EQ(Brindlecut({"-i", dir / "fits.nif", "-o", dir / "out.nif", "--optimize-for-sse"}).status, 0);
+    NifDocument fits;
+    ASSERT_EQ(fits.LoadFromPath(dir / "out.nif"), 0);
+    std::vector<Triangle> triangles;
+    fits.CollectShapes().at(0)->GetTriangles(triangles);
+    EXPECT_EQ(triangles.size(), 0xFFFFu);
+    std::filesystem::remove(dir / "out.nif");
+
+    fixture::WriteFile(dir / "in.nif", StripsDrawing(0x10000));
+    const auto r = Brindlecut({"-i", dir / "in.nif", "-o", dir / "out.nif", "--optimize-for-sse"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "optmizing for SSE...\nblock 2 (NiTriStrips) has more triangles than the new layout holds, so "
+                     "the file cannot be converted. aborting.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.nif"));
 }
 
 // Exporters leave stale palette positions in unused weight slots: a variant of
