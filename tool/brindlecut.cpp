@@ -119,14 +119,14 @@ bool RunSteps(NifDocument& nif, const OptimizerOptions& o) {
             out << "skipping optimization. File is already on SSE format." << std::endl;
             return true;
         }
-        // Raw bytes of a known type are in the old layout; written into the
-        // new one they would be wrong. Blocks of types without a class are
-        // carried through, as the format lets them be.
         const auto refuse = [&](int id, const char* why) {
             out << "block " << id << " (" << nif.GetHeader().GetTypeNameOfBlock(id) << ") " << why
                 << ", so the file cannot be converted. aborting." << std::endl;
             return false;
         };
+        // Raw bytes of a known type are in the old layout; written into the
+        // new one they would be wrong. Blocks of types without a class are
+        // carried through, as the format lets them be.
         if (const int unread = nif.FindUnreadBlock(); unread >= 0)
             return refuse(unread, "could not be read");
         if (const int large = nif.FindShapeTooLargeToPack(); large >= 0)

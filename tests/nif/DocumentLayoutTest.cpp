@@ -83,18 +83,11 @@ TEST(LayoutConversion, NotWithABlockThatDidNotRead) {
 // A packed-vertex shape counts its triangles in 16 bits: a classic shape that
 // draws more is not converted, so it is never saved without its triangles.
 TEST(LayoutConversion, NotWithMoreTrianglesThanAPackedShapeHolds) {
-    // A full strip draws 65,533 triangles over eight vertices, none degenerate.
-    std::vector<uint16_t> full(0xFFFF);
-    for (size_t i = 0; i < full.size(); ++i)
-        full[i] = uint16_t(i % 8);
     for (const size_t triangles : {0xFFFFu, 0x10000u}) {
         SCOPED_TRACE(triangles);
-        std::vector<uint16_t> rest;
-        for (size_t i = 0; i < triangles - 0xFFFD + 2; ++i)
-            rest.push_back(uint16_t(i % 8));
         const bool fits = triangles <= 0xFFFF;
         Scene s(83);
-        const int id = s.AddStrips("Strips", {full, rest});
+        const int id = s.AddStrips("Strips", fixture::StripsDrawing(triangles));
         EXPECT_EQ(s.doc.FindShapeTooLargeToPack(), fits ? -1 : id);
         const std::string before = s.doc.SaveToBytes();
         EXPECT_EQ(s.doc.ConvertStreamLayout(Target(100)).notConverted, !fits);

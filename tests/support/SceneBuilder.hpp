@@ -16,6 +16,20 @@
 
 namespace fixture {
 
+// Strips over eight vertices that draw exactly `triangles` triangles, none
+// degenerate, each strip as long as a strip can be.
+inline std::vector<std::vector<uint16_t>> StripsDrawing(size_t triangles) {
+    std::vector<std::vector<uint16_t>> strips;
+    for (size_t left = triangles; left > 0;) {
+        const size_t steps = std::min<size_t>(left, 0xFFFF - 2);
+        std::vector<uint16_t>& strip = strips.emplace_back();
+        for (size_t i = 0; i < steps + 2; ++i)
+            strip.push_back(uint16_t(i % 8));
+        left -= steps;
+    }
+    return strips;
+}
+
 class Scene {
 public:
     explicit Scene(uint32_t stream = 83) { doc.CreateNew(Skyrim(stream)); }

@@ -171,19 +171,11 @@ TEST(BrindlecutSse, RefusesBlocksItCouldNotRead) {
     }
 }
 
-// A stream-83 file with one strip shape over eight vertices that draws the
-// given number of triangles, none of them degenerate.
+// A stream-83 file with one strip shape that draws the given number of
+// triangles, none of them degenerate.
 std::string StripsDrawing(size_t triangles) {
-    std::vector<std::vector<uint16_t>> strips;
-    for (size_t left = triangles; left > 0;) {
-        const size_t steps = std::min<size_t>(left, 0xFFFF - 2);
-        std::vector<uint16_t>& strip = strips.emplace_back();
-        for (size_t i = 0; i < steps + 2; ++i)
-            strip.push_back(uint16_t(i % 8));
-        left -= steps;
-    }
     fixture::Scene s(83);
-    s.AddStrips("Strips", strips);
+    s.AddStrips("Strips", fixture::StripsDrawing(triangles));
     return s.doc.SaveToBytes();
 }
 
